@@ -1,0 +1,53 @@
+# The two commands of the README: `make demo` and `make test` (add SAN=1 for the
+# sanitizer build). Missing tools are installed with apt-get when run as root.
+SHELL := /bin/bash
+JOBS  ?= $(shell nproc 2>/dev/null || echo 4)
+ifeq ($(SAN),1)
+TREE  := out/san
+CMAKE_FLAGS := -DKX_SAN=ON -DCMAKE_BUILD_TYPE=Debug
+else
+TREE  := out/main
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
+ifeq ($(WERROR),1)
+CMAKE_FLAGS += -DKX_WERROR=ON
+endif
+
+APT_PACKAGES := cmake g++ make libgtest-dev tmux
+
+.PHONY: all test demo deps programs clean
+
+all: programs
+
+deps:
+	@missing=""; \
+	command -v cmake >/dev/null || missing="$$missing cmake"; \
+	command -v g++ >/dev/null || missing="$$missing g++"; \
+	test -f /usr/include/gtest/gtest.h || missing="$$missing libgtest-dev"; \
+	command -v tmux >/dev/null || missing="$$missing tmux"; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	    echo "installing:$$missing"; \
+	    DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq$$missing >/dev/null || exit 1; \
+	  else \
+	    echo "missing:$$missing"; \
+	    echo "run: sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	fi
+
+$(TREE)/CMakeCache.txt: | deps
+	cmake -S . -B $(TREE) $(CMAKE_FLAGS) >/dev/null
+
+programs: deps $(TREE)/CMakeCache.txt
+	cmake -S . -B $(TREE) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(TREE) -j $(JOBS)
+
+test: programs
+	cd $(TREE) && ctest -j $(JOBS) --output-on-failure --timeout 900
+
+demo: programs
+	@./samples/demo.sh $(TREE)/bin
+
+clean:
+	rm -rf out

@@ -1,0 +1,15 @@
+// Line output of the kit programs: clear the screen, place the page-0 cursor,
+// write text at it. ANSI on a terminal; plain text (no escape sequences) when
+// standard output is not a terminal.
+#pragma once
+#include <string>
+
+namespace plat {
+
+void con_clear();                       // clears the screen and homes the cursor
+void con_goto(int row, int col);        // 0-based, page 0
+void con_write(const std::string& s);   // raw bytes at the cursor; '\n' starts a new line
+void con_flush();
+bool con_is_terminal();
+
+}  // namespace plat
