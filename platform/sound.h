@@ -25,5 +25,8 @@ SoundClock& sound_clock();
 // 61h gate and data bits. A tone sounds while bits 0 and 1 of port 61h are both set.
 uint8_t port_in(uint16_t port);
 void port_out(uint16_t port, uint8_t value);
+// The frequency the speaker sounds now: 1193180 / the channel-2 divisor while
+// both bits 0 and 1 of port 61h are set, else 0.
+unsigned speaker_hz();
 
 }  // namespace plat
