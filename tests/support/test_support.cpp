@@ -73,7 +73,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e; ++e) {
     const char* eq = std::strchr(*e, '=');
-    if (eq) merged[std::string(*e, eq)] = eq + 1;
+    if (eq) merged[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
   }
   merged.erase("TERM");  // children see no terminal unless a test says so
   for (auto& kv : env) merged[kv.first] = kv.second;
