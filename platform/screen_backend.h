@@ -1,0 +1,31 @@
+// The seam between the PC stand-in and what presents it: a backend shows the
+// displayed page and feeds keys and mouse events. The terminal backend, the pipe
+// backend (no terminal) and the tests' headless backend implement it.
+#pragma once
+
+namespace plat {
+
+class ScreenBackend {
+ public:
+  virtual ~ScreenBackend() = default;
+  // Shows the displayed page of video memory (only what changed since last time).
+  virtual void present() = 0;
+  // Takes input that has arrived into the keyboard buffer and the mouse queue.
+  // wait_ms > 0: the program is idle; the backend may wait up to that long for input
+  // (and presents the screen first). wait_ms == 0: take only what is there now.
+  virtual void pump(int wait_ms) = 0;
+  // The program ends: present the last frame and give the terminal back.
+  virtual void shutdown() = 0;
+};
+
+// The backend in use. The first call starts the default one: the terminal backend
+// when standard input and output are terminals, else the pipe backend.
+ScreenBackend& screen_backend();
+// Installs a backend (tests); nullptr goes back to the default choice on next use.
+// The caller keeps ownership.
+void set_screen_backend(ScreenBackend* backend);
+
+// Brief wait of the key-waiting test, in milliseconds.
+constexpr int kIdleWaitMs = 10;
+
+}  // namespace plat
