@@ -151,3 +151,8 @@ void M_STATUS(int16_t* ax, int16_t* bx, int16_t* cx, int16_t* dx);  // raw drive
 // Release counts of the left and right buttons and the motion counters (mickeys)
 // since the last call; every read clears the driver's count.
 void M_RETURN(int16_t* left, int16_t* right, int16_t* hmotion, int16_t* vmotion);
+
+// ============================================================================
+// Prompts, pop-up menu, file information and text viewer
+// ============================================================================
+#include "KX_TOOLS/kx_prompts.h"
