@@ -1,25 +1,436 @@
-// The terminal backends (work in progress: presentation follows).
+// The terminal backends. The real terminal: raw mode given back on every exit
+// path, the displayed page sent as lazy frame diffs in one write each, code page
+// 437 through the UTF-8 table, SGR colours, cursor shape, the mouse pointer as an
+// attribute overlay, xterm mouse reports and resizes. The pipe backend: no terminal.
 #include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/input_decode.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/process.h"
+#include "platform/sound.h"
+#include "platform/video.h"
 
 namespace plat {
 namespace {
-class NullBackend : public ScreenBackend {
+
+// DOS colour numbers (black, blue, green, cyan, red, magenta, brown, white) to the
+// ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        struct pollfd pfd = {fd, POLLOUT, 0};
+        ::poll(&pfd, 1, 100);
+        continue;
+      }
+      return;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void write_all(int fd, const std::string& s) { write_all(fd, s.data(), s.size()); }
+
+// The frame the program shows now: the displayed page, its cursor, the pointer.
+void capture_frame(Frame& f) {
+  int page = bios_active_page();
+  std::memcpy(f.cells, video_memory() + static_cast<long>(page) * kPageBytes, sizeof f.cells);
+  bios_get_cursor(page, f.cursor_row, f.cursor_col);
+  uint8_t start, end;
+  bios_get_cursor_shape(start, end);
+  f.cursor_visible = (start & 0x20) == 0 && f.cursor_row >= 0 && f.cursor_row < kScreenRows &&
+                     f.cursor_col >= 0 && f.cursor_col < kScreenCols;
+  f.cursor_block = (end & 0x1F) >= (start & 0x1F) + 4;
+  f.pointer_row = f.pointer_col = -1;
+  if (mouse_pointer_visible()) {
+    int r, c;
+    mouse_pointer_cell(r, c);
+    if (r >= 0 && r < kScreenRows && c >= 0 && c < kScreenCols) {
+      f.pointer_row = r;
+      f.pointer_col = c;
+    }
+  }
+}
+
+uint8_t shown_attr(const Frame& f, int row, int col) {
+  uint8_t a = f.cells[(row * kScreenCols + col) * 2 + 1];
+  return (row == f.pointer_row && col == f.pointer_col) ? pointer_attr(a) : a;
+}
+
+// ---- The terminal backend ------------------------------------------------------
+
+struct termios g_saved;
+volatile sig_atomic_t g_raw = 0;           // the terminal is in raw mode
+volatile sig_atomic_t g_resized = 0;
+char g_restore_seq[128];                   // written by the signal handler, prepared beforehand
+size_t g_restore_len = 0;
+
+// What gives the terminal back: attributes, mouse reports off, the cursor shown in
+// its default shape, the saved line settings. Safe in a signal handler.
+void restore_terminal_raw() {
+  if (!g_raw) return;
+  g_raw = 0;
+  if (g_restore_len) write_all(STDOUT_FILENO, g_restore_seq, g_restore_len);
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+}
+
+void on_fatal_signal(int sig) {
+  restore_terminal_raw();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void on_winch(int) { g_resized = 1; }
+
+// Shows the screen before the program waits on the clock or rings the bell, so that
+// what it drew is seen during the delay.
+class PresentingClock : public SoundClock {
+ public:
+  explicit PresentingClock(SoundClock& inner) : inner_(inner) {}
+  void bell() override {
+    video_present();
+    inner_.bell();
+  }
+  void tone(unsigned f, unsigned ms) override {
+    video_present();
+    inner_.tone(f, ms);
+  }
+  void wait_ms(unsigned ms) override {
+    video_present();
+    inner_.wait_ms(ms);
+  }
+  int64_t now_ms() override { return inner_.now_ms(); }
+
+ private:
+  SoundClock& inner_;
+};
+
+class TerminalBackend : public ScreenBackend {
+ public:
+  void present() override {
+    start();
+    if (!started_) return;
+    if (g_resized) {
+      g_resized = 0;
+      read_size();
+      encoder_.invalidate();
+      small_shown_ = false;
+    }
+    std::string out;
+    if (rows_ < kScreenRows || cols_ < kScreenCols) {
+      if (small_shown_) return;
+      small_shown_ = true;
+      char msg[160];
+      std::snprintf(msg, sizeof msg,
+                    "\x1b[0m\x1b[H\x1b[2J\x1b[?25lThis program needs a terminal of 80 x 25 characters;"
+                    "\r\nthis one has %d x %d. Enlarge it to go on.",
+                    cols_, rows_);
+      out = msg;
+      encoder_.invalidate();
+    } else {
+      Frame f;
+      capture_frame(f);
+      out = encoder_.encode(f);
+    }
+    if (out.empty()) return;
+    std::fflush(stdout);
+    write_all(STDOUT_FILENO, out);
+  }
+
+  void pump(int wait_ms) override {
+    start();
+    if (!started_) return;
+    if (wait_ms > 0) present();
+    read_input(wait_ms);
+    if (g_resized) present();
+  }
+
+  void shutdown() override {
+    if (!started_ || done_) return;
+    present();
+    done_ = true;
+    // Leave the terminal's cursor on the line after the program's cursor, so that
+    // what comes next starts below it and the last screen stays as it was.
+    int row = 0, col = 0;
+    bios_get_cursor(bios_active_page(), row, col);
+    if (row < 0 || row >= kScreenRows) row = kScreenRows - 1;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "\x1b[%d;1H\r\n", row + 1);
+    write_all(STDOUT_FILENO, buf);
+    restore_terminal_raw();
+    if (clock_installed_ && &sound_clock() == &clock_) set_sound_clock(nullptr);
+  }
+
+ private:
+  void start() {
+    if (tried_) return;
+    tried_ = true;
+    if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+    struct termios raw = g_saved;
+    // Keys arrive byte by byte and unechoed; CR stays CR (Enter) and LF stays LF
+    // (Ctrl-Enter). Ctrl-C still ends the program as Ctrl-Break does, with the
+    // terminal given back; Ctrl-Z and Ctrl-S/Ctrl-Q are ordinary keys.
+    raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK | BRKINT));
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
+    raw.c_lflag |= ISIG;
+    raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    raw.c_cflag |= CS8;
+#ifdef VSUSP
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+#endif
+#ifdef VDSUSP
+    raw.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    mouse_on_ = mouse_present();
+    std::string restore = "\x1b[0m\x1b[0 q\x1b[?25h";
+    if (mouse_on_) restore += "\x1b[?1003l\x1b[?1006l";
+    std::memcpy(g_restore_seq, restore.data(), restore.size());
+    g_restore_len = restore.size();
+    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return;
+    g_raw = 1;
+    started_ = true;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_fatal_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+    sa.sa_handler = on_winch;
+    ::sigaction(SIGWINCH, &sa, nullptr);
+    add_exit_cleanup([this] { shutdown(); });
+    std::atexit([] { static_cast<TerminalBackend&>(terminal_backend()).shutdown(); });
+    if (&sound_clock() == &real_sound_clock()) {
+      set_sound_clock(&clock_);
+      clock_installed_ = true;
+    }
+    read_size();
+    if (mouse_on_) write_all(STDOUT_FILENO, std::string("\x1b[?1003h\x1b[?1006h"));
+  }
+
+  void read_size() {
+    struct winsize ws;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      rows_ = ws.ws_row;
+      cols_ = ws.ws_col;
+    } else {
+      rows_ = kScreenRows;
+      cols_ = kScreenCols;
+    }
+  }
+
+  // Reads what has arrived, waiting up to wait_ms for the first byte, and decodes it.
+  // An unfinished sequence waits a little longer for its rest, then counts as typed.
+  void read_input(int wait_ms) {
+    if (fill(wait_ms)) {
+      while (fill(0)) {
+      }
+    }
+    while (!pending_.empty()) {
+      decode_some(false);
+      if (pending_.empty()) break;
+      if (fill(kEscTimeoutMs)) {   // the rest of the sequence came
+        while (fill(0)) {
+        }
+        continue;
+      }
+      decode_some(true);
+    }
+  }
+
+  bool fill(int wait_ms) {
+    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    int r = ::poll(&pfd, 1, wait_ms);
+    if (r <= 0 || !(pfd.revents & (POLLIN | POLLHUP))) return false;
+    char buf[4096];
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) return false;
+    pending_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+  // Decodes complete events from the front of the pending bytes; returns how many
+  // bytes it took (0: the front is an unfinished sequence, or nothing is pending).
+  size_t decode_some(bool final) {
+    size_t pos = 0;
+    while (pos < pending_.size()) {
+      InputEvent ev;
+      size_t n = decode_input(reinterpret_cast<const uint8_t*>(pending_.data()) + pos,
+                              pending_.size() - pos, final, ev);
+      if (n == 0) break;
+      if (ev.kind == InputEvent::Key) kb_push(ev.key);
+      else if (ev.kind == InputEvent::Mouse && mouse_on_) mouse_feed(ev.mouse);
+      pos += n;
+      final = false;
+    }
+    pending_.erase(0, pos);
+    return pos;
+  }
+
+  bool tried_ = false, started_ = false, done_ = false;
+  bool mouse_on_ = false, small_shown_ = false, clock_installed_ = false;
+  int rows_ = kScreenRows, cols_ = kScreenCols;
+  FrameEncoder encoder_;
+  std::string pending_;
+  PresentingClock clock_{real_sound_clock()};
+};
+
+// ---- The pipe backend ----------------------------------------------------------
+
+// Waits at the end of the input before the program is taken to wait for good.
+constexpr int kEofWaitLimit = 1000;
+
+class PipeBackend : public ScreenBackend {
  public:
   void present() override {}
-  void pump(int) override {}
-  void shutdown() override {}
+
+  void pump(int wait_ms) override {
+    start();
+    if (!eof_) {
+      struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+      if (::poll(&pfd, 1, wait_ms) > 0) {
+        char buf[4096];
+        ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n > 0) pending_.append(buf, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) eof_ = true;
+      }
+    }
+    size_t pos = 0;
+    while (pos < pending_.size()) {
+      InputEvent ev;
+      size_t n = decode_input(reinterpret_cast<const uint8_t*>(pending_.data()) + pos,
+                              pending_.size() - pos, eof_, ev);
+      if (n == 0) break;
+      if (ev.kind == InputEvent::Key) kb_push(ev.key);
+      pos += n;
+    }
+    pending_.erase(0, pos);
+    if (wait_ms > 0 && eof_ && pending_.empty() && ++eof_waits_ > kEofWaitLimit) {
+      std::fputs("input ended while the program waits for a key\n", stderr);
+      exit_process(3);
+    }
+  }
+
+  // The displayed page as text, trailing blanks and blank rows cut.
+  void shutdown() override {
+    if (!started_ || done_) return;
+    done_ = true;
+    int page = bios_active_page();
+    std::string rows[kScreenRows];
+    int last = -1;
+    for (int r = 0; r < kScreenRows; ++r) {
+      std::string line;
+      for (int c = 0; c < kScreenCols; ++c)
+        line += cp437_utf8(video_memory()[cell_offset(page, r, c)]);
+      size_t end = line.find_last_not_of(' ');
+      rows[r] = end == std::string::npos ? "" : line.substr(0, end + 1);
+      if (!rows[r].empty()) last = r;
+    }
+    std::string out;
+    for (int r = 0; r <= last; ++r) out += rows[r] + "\n";
+    std::fflush(stdout);
+    write_all(STDOUT_FILENO, out);
+  }
+
+ private:
+  void start() {
+    if (started_) return;
+    started_ = true;
+    mouse_set_present(false);
+    add_exit_cleanup([this] { shutdown(); });
+    std::atexit([] { pipe_backend().shutdown(); });
+  }
+  bool started_ = false, done_ = false, eof_ = false;
+  int eof_waits_ = 0;
+  std::string pending_;
 };
+
 }  // namespace
 
 ScreenBackend& terminal_backend() {
-  static NullBackend b;
+  static TerminalBackend b;
   return b;
 }
+
 ScreenBackend& pipe_backend() {
-  static NullBackend b;
+  static PipeBackend b;
   return b;
 }
-std::string FrameEncoder::encode(const Frame&) { return ""; }
-std::string sgr_for_attr(uint8_t) { return ""; }
+
+std::string sgr_for_attr(uint8_t attr) {
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  std::string s = "0;";
+  s += std::to_string(fg & 0x08 ? 90 + kAnsiColour[fg & 7] : 30 + kAnsiColour[fg & 7]);
+  s += ";";
+  s += std::to_string(40 + kAnsiColour[bg]);
+  if (attr & 0x80) s += ";5";
+  return s;
+}
+
+std::string FrameEncoder::encode(const Frame& f) {
+  std::string out;
+  bool full = !have_last_;
+  if (full) out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+  int cur_attr = -1;        // the SGR in force (unknown after a full clear: reset sent)
+  int at_row = -1, at_col = -1;
+  bool wrote = false;
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenCols; ++c) {
+      int i = (r * kScreenCols + c) * 2;
+      uint8_t ch = f.cells[i];
+      uint8_t a = shown_attr(f, r, c);
+      if (!full && ch == last_.cells[i] && a == shown_attr(last_, r, c)) continue;
+      if (!wrote && !full) out += "\x1b[?25l";
+      wrote = true;
+      if (r != at_row || c != at_col) {
+        out += "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H";
+      }
+      if (a != cur_attr) {
+        out += "\x1b[" + sgr_for_attr(a) + "m";
+        cur_attr = a;
+      }
+      out += cp437_utf8(ch);
+      at_row = r;
+      at_col = c + 1;
+      if (at_col >= kScreenCols) at_row = at_col = -1;   // the terminal's pending wrap: move explicitly
+    }
+  }
+  bool cursor_changed = full || f.cursor_visible != last_.cursor_visible ||
+                        f.cursor_block != last_.cursor_block || f.cursor_row != last_.cursor_row ||
+                        f.cursor_col != last_.cursor_col;
+  if (wrote || full || cursor_changed) {
+    if (wrote) out += "\x1b[0m";
+    if (f.cursor_visible) {
+      out += "\x1b[" + std::to_string(f.cursor_row + 1) + ";" + std::to_string(f.cursor_col + 1) + "H";
+      out += f.cursor_block ? "\x1b[1 q" : "\x1b[3 q";
+      out += "\x1b[?25h";
+    } else {
+      out += "\x1b[?25l";
+    }
+  }
+  last_ = f;
+  have_last_ = true;
+  return out;
+}
 
 }  // namespace plat
