@@ -1,0 +1,68 @@
+// Checked file operations and the failure report of the sort, merge and counting
+// programs. The old programs tested nothing and always ended with code 0, so a
+// full disk left a truncated index behind a run that looked successful.
+#include "build/common/pipefile.h"
+
+#include "build/common/terms.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+namespace kit {
+namespace {
+
+struct PipeMessage {
+  PipeFault fault;
+  const char* text;   // the file name follows
+};
+
+constexpr PipeMessage kPipeMessages[] = {
+    {PipeFault::OpenInput, "CANNOT OPEN INPUT FILE "},
+    {PipeFault::OpenOutput, "CANNOT OPEN OUTPUT FILE "},
+    {PipeFault::Read, "ERROR READING INPUT FILE "},
+    {PipeFault::Write, "ERROR WRITING OUTPUT _ PROBABLE DISK FULL:  "},
+    {PipeFault::Delete, "CANNOT DELETE FILE "},
+    {PipeFault::Rename, "CANNOT RENAME FILE "},
+};
+
+}  // namespace
+
+void PipeFailMessage(const char* program, const std::string& message) {
+  plat::con_write(std::string("ERROR IN ") + program + ".EXE\n  " + message + "\n");
+  plat::con_flush();
+  plat::exit_process(1);
+}
+
+void PipeFail(const char* program, PipeFault fault, const std::string& file) {
+  const char* text = "";
+  for (const PipeMessage& m : kPipeMessages)
+    if (m.fault == fault) text = m.text;
+  PipeFailMessage(program, text + file);
+}
+
+size_t ReadTermRecords(const char* program, FILE* f, unsigned char* buf, size_t max_records,
+                       const std::string& file) {
+  const size_t want = max_records * kTermRecSize;
+  const size_t got = std::fread(buf, 1, want, f);
+  if (got < want && std::ferror(f)) PipeFail(program, PipeFault::Read, file);
+  if (got % kTermRecSize != 0) PipeFail(program, PipeFault::Read, file);  // a cut record
+  return got / kTermRecSize;
+}
+
+void WriteChecked(const char* program, FILE* f, const unsigned char* buf, size_t n,
+                  const std::string& file) {
+  if (n == 0) return;
+  if (std::fwrite(buf, 1, n, f) != n) PipeFail(program, PipeFault::Write, file);
+}
+
+void SeekChecked(const char* program, FILE* f, int64_t offset, const std::string& file) {
+  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0)
+    PipeFail(program, PipeFault::Read, file);
+}
+
+void CloseChecked(const char* program, FILE* f, const std::string& file) {
+  const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+  const bool closed = std::fclose(f) == 0;
+  if (!flushed || !closed) PipeFail(program, PipeFault::Write, file);
+}
+
+}  // namespace kit

@@ -1,0 +1,296 @@
+// VJPLUCK, the term extractor: reads every record of the data file, splits the
+// requested fields into words at their stop characters, drops stop words and
+// writes one 40-byte term record per word to XTRACTED.TXT.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "KX_TOOLS/kx_sound.h"
+#include "build/common/kit.h"
+#include "build/common/le.h"
+#include "build/common/terms.h"
+#include "build/vjpluck/pluck_keys.h"
+#include "platform/console.h"
+#include "platform/dosfs.h"
+
+namespace {
+
+const char kBanner[] =
+    "VJPLUCK v 1.9:  Reads db_name.VJD & db_name.SCR files (+ STOPWORD.LST).   \n"
+    "                  Generates XTRACTED.TXT file for the specified index.    \n\n";
+const char kUsage[] =
+    "\nVJPLUCK command line format:\n     \n"
+    "   VJPLUCK VJD_file SCR_file indexnum[/decplc] [indexnum[/decplc] ...]<ENTER>\n     \n"
+    "       VJD_file:     Name of the data file for the data base.     \n"
+    "                     Default name:  db_name.VJD \n     \n"
+    "       SCR_file:     Name of the script file for the data base.     \n"
+    "                     Default name:  db_name.SCR\n     \n"
+    "       indexnum:     Number of data field to extract (integer)     \n"
+    "                     A max of 25 field numbers may be entered.     \n"
+    "       decplc:       Number of decimal places to preserve if indexnum     \n"
+    "                       is a numeric field.     \n"
+    "                       Range:  0 .. 10       \n";
+
+const char kExtName[] = "XTRACTED.TXT";
+const char kStopName[] = "STOPWORD.LST";
+const char kDiskMsg[] = "\nINSUFFICIENT DISK SPACE AVAILABLE TO CONTINUE PROCESSING.";
+
+constexpr int kMaxIndexes = 25;
+constexpr int kMaxRecFields = 512;
+constexpr int64_t kMaxRecLen = 32768 - 1000;   // a record must fit the window less its margin
+constexpr size_t kExtBufSize = 65280;          // FF00h
+
+struct Request {
+  int field = 0;
+  int dec_places = pluck::kDefaultDecPlaces;
+};
+
+// A field-number argument: digits, then optionally "/" and the decimal places
+// (the digits after the last "/"). Numbers are held to a bound, so an
+// overlong one is refused as out of range rather than wrapped.
+Request ParseRequest(const std::string& arg) {
+  constexpr long kCap = 1000000;
+  Request r;
+  for (char c : arg)
+    if ((c < '0' || c > '9') && c != '/')
+      kit::WriteError(3, "\nCommand line error:  Bad index field number. \n");
+  long field = 0;
+  size_t i = 0;
+  for (; i < arg.size() && arg[i] != '/'; ++i) field = std::min(kCap, field * 10 + (arg[i] - '0'));
+  const size_t slash = arg.rfind('/');
+  if (slash != std::string::npos && slash + 1 < arg.size()) {
+    long d = 0;
+    for (size_t j = slash + 1; j < arg.size(); ++j) d = std::min(kCap, d * 10 + (arg[j] - '0'));
+    if (d > pluck::kMaxDecPlaces)
+      kit::WriteError(8, "\nCommand line error:  Decimal places out of range. \n");
+    r.dec_places = static_cast<int>(d);
+  }
+  r.field = static_cast<int>(field);
+  return r;
+}
+
+class Extractor {
+ public:
+  Extractor(const kit::df_struct* fields, const std::vector<Request>& requests,
+            const pluck::StopWordList& stop, FILE* ext)
+      : fields_(fields), requests_(requests), stop_(stop), ext_(ext) {
+    ext_buf_.reserve(kExtBufSize);
+  }
+
+  // One record's field entries; `data` holds `len[i]` bytes for entry i in turn.
+  void Record(int64_t offset, int64_t rec_len, const std::vector<int16_t>& num,
+              const std::vector<int16_t>& len, const unsigned char* data) {
+    hdr_.RecLen = static_cast<uint16_t>(rec_len);
+    hdr_.VjdOffset = static_cast<int32_t>(offset);
+    for (size_t e = 0; e < num.size(); ++e) {
+      for (const Request& rq : requests_)
+        if (rq.field == num[e]) Entry(fields_[rq.field], rq, num[e], data, len[e]);
+      data += len[e];
+    }
+    WriteOut();   // the output is written record by record
+  }
+
+ private:
+  bool IsStop(const kit::df_struct& f, unsigned char c) const {
+    for (int i = 0; i < f.NumStopCh; ++i)
+      if (static_cast<unsigned char>(f.StopCh[i]) == c) return true;
+    return false;
+  }
+
+  void Entry(const kit::df_struct& f, const Request& rq, int16_t fld, const unsigned char* data,
+             int16_t len) {
+    const bool numeric_type = f.Type == 'N' || f.Type == 'n';
+    const bool word_key = f.Type == 'C' || f.Type == 'c' || f.Type == 'L' || f.Type == 'M';
+    uint16_t word_num = 0;
+    const unsigned char* p = data;
+    const unsigned char* end = data + len;
+    while (p < end) {
+      if (!numeric_type)
+        while (p < end && *p == ' ') ++p;
+      word_.clear();
+      while (p < end) {
+        const unsigned char c = *p++;
+        if (IsStop(f, c)) break;
+        word_.push_back(pluck::UpperAZ(c));
+      }
+      if (word_.empty()) continue;
+      if (f.StopWords == 1 && stop_.Contains(word_.data(), word_.size())) {
+        ++word_num;
+        continue;
+      }
+      unsigned char key[kit::kTermLen];
+      if (word_key) {
+        pluck::MakeWordKey(word_.data(), word_.size(), key);
+      } else {
+        const bool numeric = InNumericSetOrDate(f, word_);
+        if (!numeric && f.Type == 'N') return;  // that word and the rest give no term
+        const bool fits =
+            numeric && pluck::MakeNumericKey(word_.data(), word_.size(), rq.dec_places, key);
+        if (f.Type == 'N' && word_num == 1) return;  // only word 0 of an "N" field
+        if (!fits) {
+          ++word_num;
+          continue;
+        }
+      }
+      Emit(word_num, fld, key);
+      ++word_num;
+    }
+  }
+
+  static bool InNumericSetOrDate(const kit::df_struct& f, const std::vector<unsigned char>& w) {
+    return f.Type == 'D' || pluck::InNumericSet(w.data(), w.size());
+  }
+
+  void Emit(uint16_t word_num, int16_t fld, const unsigned char* key) {
+    if (ext_buf_.size() + kit::kTermRecSize >= kExtBufSize) {
+      BEEP();
+      WriteOut();
+    }
+    kit::TermRecord r;
+    r.Hdr = hdr_;
+    r.Hdr.WordNum = word_num;
+    r.Hdr.CurFldNum = static_cast<uint16_t>(fld);
+    std::memcpy(r.Term, key, kit::kTermLen);
+    unsigned char bytes[kit::kTermRecSize];
+    kit::PutTermRecord(bytes, r);
+    ext_buf_.insert(ext_buf_.end(), bytes, bytes + kit::kTermRecSize);
+  }
+
+  void WriteOut() {
+    if (!ext_buf_.empty() && std::fwrite(ext_buf_.data(), 1, ext_buf_.size(), ext_) !=
+                                 ext_buf_.size())
+      kit::WriteError(10, kDiskMsg);
+    ext_buf_.clear();
+  }
+
+  const kit::df_struct* fields_;
+  const std::vector<Request>& requests_;
+  const pluck::StopWordList& stop_;
+  FILE* ext_;
+  kit::wrd_data hdr_;
+  std::vector<unsigned char> word_;
+  std::vector<unsigned char> ext_buf_;
+};
+
+// Reads exactly n bytes; false at a clean end before the first byte.
+enum class ReadResult { Ok, End, Cut };
+ReadResult ReadExact(FILE* f, unsigned char* buf, size_t n) {
+  const size_t got = std::fread(buf, 1, n, f);
+  if (got == n) return ReadResult::Ok;
+  return got == 0 ? ReadResult::End : ReadResult::Cut;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kit::KitProgram prog;
+  prog.name = "VJPLUCK";
+  kit::SetKitProgram(prog);
+  kit::KitStart(argc, argv, kBanner, kUsage);
+  const int nargs = argc - 1;
+  if (nargs < 3) kit::WriteError(1, "\nCOMMAND LINE ERROR.");
+  if (nargs > 2 + kMaxIndexes)
+    kit::WriteError(2, kit::Fill("\nCommand line error:  Too many fields to extract (%d max). \n",
+                                 {kit::Num(kMaxIndexes)}));
+  const std::string vjd_name = argv[1];
+  const std::string scr_name = argv[2];
+
+  kit::df_struct* DataFields = kit::AllocFieldTable();
+  if (!DataFields) kit::ScriptError(kit::ScriptReader::Pluck, kit::ScriptFault::NoMemory, scr_name);
+  FILE* scr = plat::dos_fopen(scr_name, "rb");
+  if (!scr) kit::ScriptError(kit::ScriptReader::Pluck, kit::ScriptFault::CannotOpen, scr_name);
+  plat::con_write(kit::Fill("\nReading %s.", {scr_name}));
+  const kit::ScriptResult sr =
+      kit::ReadScript(scr, DataFields, kit::ScriptOptionsFor(kit::ScriptReader::Pluck));
+  std::fclose(scr);
+  if (sr.fault != kit::ScriptFault::None) kit::ScriptError(kit::ScriptReader::Pluck, sr, scr_name);
+  const int TotFlds = sr.count;
+
+  std::vector<Request> requests;
+  for (int i = 3; i < argc; ++i) {
+    const Request rq = ParseRequest(argv[i]);
+    if (rq.field >= TotFlds)
+      kit::WriteError(9, "\nCommand line error:  Index number > largest field number. \n");
+    requests.push_back(rq);
+  }
+
+  FILE* vjd = plat::dos_fopen(vjd_name, "rb");
+  if (!vjd) kit::WriteError(5, kit::Fill("\nVJD file %s cannot be opened. \n", {vjd_name}));
+  FILE* ext = plat::dos_fopen(kExtName, "wb");
+  if (!ext) kit::WriteError(6, kit::Fill("\nExtracted text file %s cannot be opened. \n", {kExtName}));
+  FILE* stop_file = plat::dos_fopen(kStopName, "r");
+  if (!stop_file)
+    kit::WriteError(7, kit::Fill("\nStopword list file %s cannot be opened. \n", {kStopName}));
+  pluck::StopWordList stop;
+  stop.Load(stop_file);
+  std::fclose(stop_file);
+
+  const int64_t vjd_len = plat::file_size(vjd);
+  plat::con_write(kit::Fill("\nReading %s.", {vjd_name}));
+  plat::con_write(kit::Fill("\nReading %s.", {kStopName}));
+  plat::con_write(kit::Fill("\n\nWriting %s for field(s) ", {kExtName}));
+  for (const Request& rq : requests) plat::con_write(kit::Num(rq.field) + " ");
+  plat::con_write("\n\nRecord ");
+
+  std::vector<unsigned char> io_buf(65536);
+  std::setvbuf(vjd, reinterpret_cast<char*>(io_buf.data()), _IOFBF, io_buf.size());
+  Extractor extractor(DataFields, requests, stop, ext);
+  std::vector<int16_t> num, len;
+  std::vector<unsigned char> rec(static_cast<size_t>(kMaxRecLen));
+  auto show_count = [](long n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%7ld", n);
+    plat::con_goto(7, 7);
+    plat::con_write(text);
+    plat::con_flush();
+  };
+  // A record that the packer cannot have written (a count outside 0 to 512, a
+  // negative length, a record past the window or past the end of the file) is
+  // refused instead of being read as garbage.
+  auto bad_file = [&vjd_name]() {
+    kit::WriteError(5, kit::Fill("\nVJD file %s cannot be opened. \n", {vjd_name}));
+  };
+  long NumRecs = 0;
+  int64_t offset = 0;
+  for (;; ++NumRecs) {
+    if (NumRecs % 100 == 0) show_count(NumRecs);
+    unsigned char head[4 * kMaxRecFields];
+    const ReadResult rr = ReadExact(vjd, head, 2);
+    if (rr == ReadResult::End) break;
+    if (rr == ReadResult::Cut) bad_file();
+    const int n = kit::get16(head);
+    if (n < 0 || n > kMaxRecFields) bad_file();
+    if (n > 0 && ReadExact(vjd, head, 4 * static_cast<size_t>(n)) != ReadResult::Ok) bad_file();
+    num.assign(static_cast<size_t>(n), 0);
+    len.assign(static_cast<size_t>(n), 0);
+    int64_t data_len = 0;
+    for (int i = 0; i < n; ++i) {
+      num[static_cast<size_t>(i)] = kit::get16(head + 4 * i);
+      len[static_cast<size_t>(i)] = kit::get16(head + 4 * i + 2);
+      if (len[static_cast<size_t>(i)] < 0) bad_file();
+      data_len += len[static_cast<size_t>(i)];
+    }
+    const int64_t rec_len = 2 + 4 * n + data_len;
+    if (rec_len > kMaxRecLen || offset + rec_len > vjd_len || offset > INT32_MAX) bad_file();
+    if (data_len > 0 && ReadExact(vjd, rec.data(), static_cast<size_t>(data_len)) != ReadResult::Ok)
+      bad_file();
+    extractor.Record(offset, rec_len, num, len, rec.data());
+    offset += rec_len;
+  }
+  show_count(NumRecs);
+  // The old extractor appended a copy of a record when the extract's length was
+  // a multiple of 60000 bytes, to spare its sort an empty read; the copy counted
+  // its term once too often, so none is written: the sort handles an empty read.
+  if (std::fclose(ext) != 0) kit::WriteError(10, kDiskMsg);
+  std::fclose(vjd);
+  const int64_t ext_size = plat::file_size(std::string(kExtName));
+  if (ext_size >= 0) {
+    const int64_t free_bytes = plat::disk_free(0);  // room for the sort and merge that follow
+    if (free_bytes < 3 * ext_size) kit::WriteError(10, kDiskMsg);
+  }
+  kit::FreeFieldTable(DataFields);
+  return 0;
+}
