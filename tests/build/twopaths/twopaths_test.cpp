@@ -3,6 +3,7 @@
 // must come out byte for byte the same, also for database names full of shell characters.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -74,6 +75,11 @@ std::string Records(int from, int to) {
   return out;
 }
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 bool KitBuilt(std::string& missing) {
   for (const char* p : kKit)
     if (!fs::exists(kxtest::BinPath(p))) missing += std::string(" ") + p;
@@ -97,6 +103,13 @@ class KitDrive {
   }
   std::string kit(const std::string& name = "") const {
     return root_.file("KXFORGE") + (name.empty() ? "" : "/" + name);
+  }
+  // A file of the kit folder by its DOS name: the kit writes some names in lower case.
+  std::string dos(const std::string& name) const {
+    std::string want = Upper(name);
+    for (const auto& e : fs::directory_iterator(kit()))
+      if (Upper(e.path().filename().string()) == want) return e.path().string();
+    return kit(name);
   }
   std::map<std::string, std::string> env() const {
     return {{"KX_DRIVES", "C=" + root_.path()}, {"COMSPEC", ""}, {"KX_PATH", ""}};
@@ -126,21 +139,21 @@ void BuildBothWaysAndCompare(const std::string& db) {
 
   for (const std::string& f : Outputs(db)) {
     SCOPED_TRACE(f);
-    ASSERT_TRUE(fs::exists(chain.kit(f)));
-    ASSERT_TRUE(fs::exists(job.kit(f)));
-    EXPECT_EQ(ReadFile(chain.kit(f)), ReadFile(job.kit(f)));
+    ASSERT_TRUE(fs::exists(chain.dos(f)));
+    ASSERT_TRUE(fs::exists(job.dos(f)));
+    EXPECT_EQ(ReadFile(chain.dos(f)), ReadFile(job.dos(f)));
   }
   // Not two empty builds: five indexes of 18-byte summaries, and a configuration
   // file with the title, five index lines and six field lines.
-  EXPECT_EQ(ReadFile(chain.kit(db + ".LV4")).size(), 5u * 18u);
-  EXPECT_GT(ReadFile(chain.kit(db + ".LV1")).size(), 23u * 8u);
+  EXPECT_EQ(ReadFile(chain.dos(db + ".LV4")).size(), 5u * 18u);
+  EXPECT_GT(ReadFile(chain.dos(db + ".LV1")).size(), 23u * 8u);
   std::string cfg = ReadFile(chain.kit("DB.CFG"));
   EXPECT_NE(cfg.find("A small library~\r\n"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("CODES       ~  1 "), std::string::npos) << cfg;
   // The work files are gone; the driver spared the other database's level file.
   for (const char* w : {"XTRACTED.TXT", "SORTED.TXT", "MERGED.TXT", "VJPACKER.ERR", "VJPLUCK.ERR"}) {
-    EXPECT_FALSE(fs::exists(chain.kit(w))) << w;
-    EXPECT_FALSE(fs::exists(job.kit(w))) << w;
+    EXPECT_FALSE(fs::exists(chain.dos(w))) << w;
+    EXPECT_FALSE(fs::exists(job.dos(w))) << w;
   }
   EXPECT_EQ(ReadFile(chain.kit("KEEP.LV1")), "another database's level file");
   EXPECT_FALSE(fs::exists(chain.kit("PWNED")));
@@ -171,7 +184,9 @@ TEST(TwoPathsTest, AWildcardDatabaseNameDeletesNoOtherFile) {
   for (const char* f : {"KEEP.LV1", "KEEP.LV2", "KEEP.VJD", "OTHER.LV4"})
     EXPECT_EQ(ReadFile(chain.kit(f)), "keep") << f << "\n" << a.out;
   // Whatever the kit makes of the name, the driver reports it as done only with a configuration file.
-  if (a.exit_code == 0) EXPECT_TRUE(fs::exists(chain.kit("DB.CFG")));
+  if (a.exit_code == 0) {
+    EXPECT_TRUE(fs::exists(chain.kit("DB.CFG")));
+  }
 }
 
 }  // namespace
