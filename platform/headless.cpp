@@ -34,6 +34,7 @@ Headless::~Headless() {
   set_sound_clock(nullptr);
   kb_clear();
   mouse_reset_model();
+  set_mouse_driver(nullptr);
 }
 
 Headless& Headless::key(int ch) {

@@ -95,9 +95,18 @@ Driver& drv() {
 
 void mouse_note_wait() { drv().polls_since_wait = 0; }
 
+static std::function<void(MouseRegs&)>& stand_in() {
+  static std::function<void(MouseRegs&)> fn;
+  return fn;
+}
+
 void mouse_int33(MouseRegs& r) {
   Driver& d = drv();
   ++d.calls;
+  if (stand_in()) {
+    stand_in()(r);
+    return;
+  }
   if (!d.present) return;  // no driver: the registers come back as they went in (AX 0 for function 0)
   if (d.queue.empty()) {
     ScreenBackend& b = screen_backend();
@@ -185,6 +194,8 @@ void mouse_pointer_cell(int& row, int& col) {
 }
 
 uint64_t mouse_driver_calls() { return drv().calls; }
+
+void set_mouse_driver(std::function<void(MouseRegs&)> driver) { stand_in() = std::move(driver); }
 
 void mouse_reset_model() {
   Driver& d = drv();

@@ -3,6 +3,7 @@
 // position, limits, buttons, release counts, motion counters) and its event queue.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace plat {
 
@@ -55,5 +56,8 @@ void mouse_pointer_cell(int& row, int& col);
 // Driver state for tests.
 uint64_t mouse_driver_calls();           // int 33h calls since start (or mouse_reset_model)
 void mouse_reset_model();                // power-on state: no events, counters 0, hidden
+// Test seam: a stand-in driver that answers every int 33h call instead of the
+// model (to script exact counts); nullptr puts the model back.
+void set_mouse_driver(std::function<void(MouseRegs&)> driver);
 
 }  // namespace plat
