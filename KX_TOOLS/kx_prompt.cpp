@@ -51,11 +51,22 @@ bool only_zeros_and_blanks(const char* text) {
   return true;
 }
 
+// The folder that the path test checks for a name with a drive: T:\A\B for
+// T:\A\B\X.SET, T:\ for T:\X.SET, T: for T:X.SET; "" for a name without a drive,
+// which is never tested.
+std::string drive_and_dir(const std::string& name) {
+  if (name.size() < 2 || name[1] != ':') return "";
+  std::string dir, file;
+  plat::split_path(name, dir, file);
+  if (dir.size() > 3) dir.pop_back();  // a directory longer than the root loses its backslash
+  return dir;
+}
+
 int str_edit_mouse = -1;
 int strk_any_mouse = -1;
 int f_tstnam_mouse = -1;
 
-int mouse_present(int& copy) {
+int have_mouse(int& copy) {
   if (copy == -1) copy = M_EXIST();
   return copy;
 }
@@ -72,7 +83,7 @@ int16_t STR_EDIT(int16_t page, int16_t row, int16_t col, int16_t attr, char* tex
   int pos = cursor < 0 ? 0 : (cursor > len ? len : cursor);
   bool insert = false;
   int16_t result = 1;
-  bool mouse = mouse_present(str_edit_mouse) == 1;
+  bool mouse = have_mouse(str_edit_mouse) == 1;
 
   SETVPAGE(page);
   show_field(page, row, col, attr, text, len, pos);
@@ -195,7 +206,7 @@ void STRK_ANY(int16_t page, int16_t row, int16_t col, int16_t attr) {
     saved.reset(L_SAVE(page, row, col, 50));
     SHOWSTR(page, row, col, attr, " Strike any key or mouse button to continue. ");
   }
-  bool mouse = mouse_present(strk_any_mouse) == 1;
+  bool mouse = have_mouse(strk_any_mouse) == 1;
   if (mouse) kx::discard_mouse_counts();
   for (;;) {
     if (mouse) {
@@ -216,7 +227,7 @@ int16_t F_TSTNAM(int16_t page, int16_t row, int16_t attr, char* name, const char
                  int16_t cursor, int16_t append, int16_t maxlen) {
   if (!valid_page(page)) return -1;
   SETVPAGE(page);
-  bool mouse = mouse_present(f_tstnam_mouse) == 1;
+  bool mouse = have_mouse(f_tstnam_mouse) == 1;
   const std::string head = std::string("Saving ") + desc + " to ";
   for (;;) {
     W_CLEAR(page, row, 0, row + 3, 79, attr);
@@ -231,18 +242,14 @@ int16_t F_TSTNAM(int16_t page, int16_t row, int16_t attr, char* name, const char
       return 0;
     if (mouse) kx::discard_mouse_counts();
 
-    std::string drive, dir, fname, ext;
-    plat::split_path4(name, drive, dir, fname, ext);
-    if (!drive.empty()) {
-      std::string path = drive + (dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir);
-      if (!plat::file_exists(path)) {
-        BEEP();
-        W_CLEAR(page, row, 0, row + 3, 79, attr);
-        const std::string msg = " " + path + " PATH DOES NOT EXIST.  DEFINE A GOOD PATH.";
-        SHOWSTR(page, row, 1, static_cast<int16_t>(~attr & 0xFF), msg.c_str());
-        STRK_ANY(page, static_cast<int16_t>(row + 2), 30, attr);
-        continue;
-      }
+    const std::string path = drive_and_dir(name);
+    if (!path.empty() && !plat::file_exists(path)) {
+      BEEP();
+      W_CLEAR(page, row, 0, row + 3, 79, attr);
+      const std::string msg = " " + path + " PATH DOES NOT EXIST.  DEFINE A GOOD PATH.";
+      SHOWSTR(page, row, 1, static_cast<int16_t>(~attr & 0xFF), msg.c_str());
+      STRK_ANY(page, static_cast<int16_t>(row + 2), 30, attr);
+      continue;
     }
     if (!plat::file_exists(name)) return 1;
 
@@ -252,13 +259,13 @@ int16_t F_TSTNAM(int16_t page, int16_t row, int16_t attr, char* name, const char
     SHOWSTR(page, row + 2, 0, attr, "<SPACE>  Change file name  \xb3    <ENTER>      Overwrite file");
     SHOWSTR(page, row + 3, 0, attr, "<ESCape> Skip save         \xb3");
     if (append) SHOWSTR(page, row + 3, 28, attr, "    <ALT ENTER>  Append file");
-    for (int decision = -1; decision == -1;) {
+    for (bool edit_again = false; !edit_again;) {
       int kind = 0, key = 0;
       if (!kx::next_prompt_key(mouse, kind, key)) continue;
       if (kind == 0 && key == 13) return 1;
       if (kind == 0 && key == 27) return 0;
       if (kind == 1 && key == 28 && append) return 2;
-      if (kind == 0 && key == 32) decision = 0;  // change the name: edit again
+      edit_again = kind == 0 && key == 32;
     }
   }
 }

@@ -1,5 +1,5 @@
-// The name splitter, the free-space seam and offset-keeping text lines over the
-// DOS file layer (platform/dosfs.h).
+// The free-space seam and offset-keeping text lines over the DOS file layer
+// (platform/dosfs.h).
 #include "platform/dosfs_extra.h"
 
 #include <sys/types.h>
@@ -12,38 +12,7 @@ std::function<int64_t(int)>& free_space_hook() {
   static std::function<int64_t(int)> hook;
   return hook;
 }
-bool is_sep(char c) { return c == '\\' || c == '/'; }
 }  // namespace
-
-void split_path4(const std::string& dos_path, std::string& drive, std::string& dir,
-                 std::string& name, std::string& ext) {
-  std::string rest = dos_path;
-  drive.clear();
-  if (rest.size() >= 2 && rest[1] == ':') {
-    drive = rest.substr(0, 2);
-    rest.erase(0, 2);
-  }
-  size_t last_sep = std::string::npos;
-  for (size_t i = 0; i < rest.size(); ++i)
-    if (is_sep(rest[i])) last_sep = i;
-  if (last_sep == std::string::npos) {
-    dir.clear();
-  } else {
-    dir = rest.substr(0, last_sep + 1);
-    for (char& c : dir)
-      if (c == '/') c = '\\';
-    rest.erase(0, last_sep + 1);
-  }
-  // "." and ".." are names without an extension, as DOS reads them.
-  size_t dot = rest.rfind('.');
-  if (rest == "." || rest == ".." || dot == std::string::npos) {
-    name = rest;
-    ext.clear();
-  } else {
-    name = rest.substr(0, dot);
-    ext = rest.substr(dot);
-  }
-}
 
 int64_t free_space(int dos_drive_number) {
   if (free_space_hook()) return free_space_hook()(dos_drive_number);

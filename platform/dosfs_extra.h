@@ -1,19 +1,12 @@
-// DOS services the toolkit's prompts, file information and viewer need beyond
-// the file layer: the four-part name splitter, free space with a test seam, and
-// text-mode line reading that keeps raw byte offsets for seeking back.
+// DOS services the toolkit's prompts and text viewer need beyond the file layer:
+// free space with a test seam, and text-mode line reading that keeps raw byte
+// offsets for seeking back to a line.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <string>
 
 namespace plat {
-
-// Splits a DOS path as the C library's fnsplit did: drive "X:" (or ""), the
-// directory with its trailing '\' ("\A\B\", or ""), the name, and the extension
-// with its dot (".TXT", or ""). '/' counts as '\'. No I/O.
-void split_path4(const std::string& dos_path, std::string& drive, std::string& dir,
-                 std::string& name, std::string& ext);
 
 // Free bytes on a drive as DOS numbers them (0 = default drive, 1 = A, ...);
 // -1 when the drive is invalid. Asks the hook when a test has set one.
