@@ -32,8 +32,16 @@ static constexpr bool kDeletesSorted = true;
 namespace {
 
 constexpr int64_t kSortedRun = 4500;        // records per run of SORTED.TXT
-constexpr int kMaxStreams = 2048;           // runs merged at once
-constexpr int64_t kBufferRecords = 204800;  // all stream buffers together (8 MB)
+// The tests build a variant with a small fan-in and small buffers, so that the
+// passes between the two pass files and the stream refills are exercised by small files.
+#ifndef VJFUSE_MAX_STREAMS
+#define VJFUSE_MAX_STREAMS 2048
+#endif
+#ifndef VJFUSE_BUFFER_RECORDS
+#define VJFUSE_BUFFER_RECORDS 204800
+#endif
+constexpr int kMaxStreams = VJFUSE_MAX_STREAMS;              // runs merged at once
+constexpr int64_t kBufferRecords = VJFUSE_BUFFER_RECORDS;    // all stream buffers (8 MB)
 constexpr int64_t kMinStreamRecords = 100;  // smallest read of one stream
 constexpr size_t kFlushRecords = 1500;      // output buffer of 60000 bytes
 constexpr int64_t R = kit::kTermRecSize;
