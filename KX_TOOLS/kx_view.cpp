@@ -48,8 +48,7 @@ class Viewer {
 
   // Indexes the line starts; stops at 25000 lines or when a block cannot be had.
   void index() {
-    for (;;) {
-      if (count_ >= kMaxLines) break;
+    while (count_ < kMaxLines) {
       if (count_ % kBlockLines == 0) {
         std::unique_ptr<int64_t[]> block(new (std::nothrow) int64_t[kBlockLines]());
         if (!block) break;
@@ -184,46 +183,13 @@ int16_t F_VIEW(int16_t page, const char* path, int16_t other) {
   }
 
   int last_row = 0, last_col = 0;  // the pointer's last cell
-  int wait = 100;
-  int kind = 1, key = kHome;       // the viewer starts as if Home was pressed
-  for (;;) {
-    if (kind == 0 && key == 27) break;
-    bool moved = kind == 1;
-    if (kind == 1) {
-      switch (key) {
-        case kHome: view.home(); break;
-        case kEnd: view.end(); break;
-        case kUp: view.up(); break;
-        case kDown: view.down(); break;
-        case kPgUp: for (int i = 0; i < kTextRows && view.up(); ++i) {} break;
-        case kPgDn: for (int i = 0; i < kTextRows && view.down(); ++i) {} break;
-        case kAltS:
-          moved = false;
-          if (other != page) {
-            if (mouse) M_CURSHO(0);
-            SETVPAGE(other);
-            STRK_ANY(other, 0, 0, 0x0C);
-            SETVPAGE(page);
-            if (mouse) {
-              kx::pause_ms(100);
-              M_RESET();
-              M_CURSHO(1);
-            }
-          }
-          break;
-        default: moved = false; break;
-      }
-    }
-    if (moved) {
-      view.status();
-      if (mouse) M_CURSET(last_col, last_row);
-    }
-
-    kind = -1;
-    while (kind < 0) {
+  int wait = 100;                  // repeat pause of a held left button, ms
+  // The next key, from the keyboard or, when none waits, from the buttons held.
+  auto next_input = [&](int& kind, int& key) {
+    for (;;) {
       if (kx::key_waiting()) {
         kx::read_key(kind, key);
-        break;
+        return;
       }
       if (!mouse) continue;
       int16_t ax = 3, bx = 0, cx = 0, dx = 0;
@@ -231,24 +197,54 @@ int16_t F_VIEW(int16_t page, const char* path, int16_t other) {
       if ((bx & 3) == 2) {
         kind = 0;
         key = 27;
-      } else if ((bx & 3) == 1) {
-        const int row = dx / 8, col = cx / 8;
-        int k = 0;
-        key = view.left_click_key(row, col, k);
-        if (key != 0) kind = k;
-        // A held button repeats, faster the longer it stays on one cell.
-        if (row != last_row || col != last_col) {
-          wait = 100;
-          last_row = row;
-          last_col = col;
-        } else if (wait > 5) {
-          wait -= 2;
-        }
-        kx::pause_ms(static_cast<unsigned>(wait));
-      } else {
-        wait = 100;
+        return;
       }
+      if ((bx & 3) != 1) {
+        wait = 100;
+        continue;
+      }
+      const int row = dx / 8, col = cx / 8;
+      key = view.left_click_key(row, col, kind);
+      // A held button repeats, faster the longer it stays on one cell.
+      if (row != last_row || col != last_col) {
+        wait = 100;
+        last_row = row;
+        last_col = col;
+      } else if (wait > 5) {
+        wait -= 2;
+      }
+      kx::pause_ms(static_cast<unsigned>(wait));
+      if (key != 0) return;
     }
+  };
+
+  // The viewer starts as if Home was pressed and runs until Esc.
+  for (int kind = 1, key = kHome; kind != 0 || key != 27; next_input(kind, key)) {
+    if (kind != 1) continue;
+    switch (key) {
+      case kHome: view.home(); break;
+      case kEnd: view.end(); break;
+      case kUp: view.up(); break;
+      case kDown: view.down(); break;
+      case kPgUp: for (int i = 0; i < kTextRows && view.up(); ++i) {} break;
+      case kPgDn: for (int i = 0; i < kTextRows && view.down(); ++i) {} break;
+      case kAltS:
+        if (other != page) {
+          if (mouse) M_CURSHO(0);
+          SETVPAGE(other);
+          STRK_ANY(other, 0, 0, 0x0C);
+          SETVPAGE(page);
+          if (mouse) {
+            kx::pause_ms(100);
+            M_RESET();
+            M_CURSHO(1);
+          }
+        }
+        continue;
+      default: continue;
+    }
+    view.status();
+    if (mouse) M_CURSET(last_col, last_row);
   }
 
   file.reset();
