@@ -58,7 +58,7 @@ std::string drive_and_dir(const std::string& name) {
   if (name.size() < 2 || name[1] != ':') return "";
   std::string dir, file;
   plat::split_path(name, dir, file);
-  if (dir.size() > 3) dir.pop_back();  // a directory longer than the root loses its backslash
+  if (dir.size() > 3) dir.pop_back();  // a directory of more than one character loses its backslash
   return dir;
 }
 
