@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "build/common/kit.h"
@@ -13,17 +12,24 @@
 namespace vjpacker {
 
 constexpr int64_t kMaxRecordBytes = 24576;  // from the end of the previous end tag through "}"
+constexpr size_t kVjdBufSize = 0xFF00;      // a record's data: never more than its tagged bytes
 constexpr size_t kMaxTagName = 10;
 constexpr size_t kTagNameRoom = 79;         // longer tag names are shown cut to this
 
 // Tag name -> field number, the first exact match among the script's entries
-// (the end line's included).
+// (the end line's included): an open-addressed table keyed by the name's bytes.
 class FieldLookup {
  public:
   FieldLookup(const kit::df_struct* table, int entries);
-  int Find(const char* name, size_t len) const;  // -1 when no entry has that name
+  int Find(const unsigned char* name, size_t len) const;  // -1 when no entry has that name
  private:
-  std::unordered_map<std::string, int> index_;
+  struct Slot {
+    int field = -1;
+    size_t len = 0;
+    char name[kMaxTagName];
+  };
+  static size_t Hash(const unsigned char* name, size_t len);
+  std::vector<Slot> slots_;  // a power of two, at most half full
 };
 
 // A read-only window on one tagged file addressed by file offsets.
@@ -63,26 +69,30 @@ struct PackOutcome {
   int64_t next = 0;   // where the next record's search starts
 };
 
-// Packs the record that starts the search at `from` (the end of the previous
-// end tag, or 0) into `rec` (the VjdRecord's bytes). NoRecord: the file holds
-// no further complete record (only skipped bytes, or a last record without its
-// end tag, which is not written).
+// Packs the record whose search starts at `from` (the end of the previous end
+// tag, or 0). Record: the record is held until the next Pack (RecordSize,
+// EmitRecord). NoRecord: the file holds no further complete record (only
+// skipped bytes, or a last record without its end tag, which is not written).
 class RecordPacker {
  public:
   RecordPacker(const kit::df_struct* table, int eor_num);
-  PackOutcome Pack(TagFile& tf, int64_t from, std::string& rec);
+  PackOutcome Pack(TagFile& tf, int64_t from);
+  size_t RecordSize() const { return 2 + 4 * NumFldsInRec_ + VjdPos_; }
+  void EmitRecord(std::string& out) const;  // appends the VjdRecord's bytes
 
  private:
   const kit::df_struct* table_;
   int eor_num_;
   FieldLookup lookup_;
-  std::vector<kit::rechdr_data> hdr_;
-  std::string data_;
+  kit::rechdr_data RecHdr_[kit::kMaxRecEntries];
+  size_t NumFldsInRec_ = 0;
+  std::vector<unsigned char> VjdBuf_;
+  size_t VjdPos_ = 0;
 };
 
 // Wrapped (Format 0) and formatted text from p[i] up to the next "{" or p[e];
-// returns the index where it stopped. Appends the data bytes to out.
-size_t WrapText(const unsigned char* p, size_t i, size_t e, std::string& out);
-size_t FormatText(const unsigned char* p, size_t i, size_t e, std::string& out);
+// returns the index where it stopped. Writes the data bytes at out[pos], advancing pos.
+size_t WrapText(const unsigned char* p, size_t i, size_t e, unsigned char* out, size_t& pos);
+size_t FormatText(const unsigned char* p, size_t i, size_t e, unsigned char* out, size_t& pos);
 
 }  // namespace vjpacker

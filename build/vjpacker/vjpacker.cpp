@@ -83,8 +83,8 @@ class VjdWriter {
     buf_.reserve(kBlock + 65536);
   }
   int64_t size() const { return base_ + static_cast<int64_t>(buf_.size()); }
-  bool Add(const std::string& rec) {
-    buf_ += rec;
+  bool Add(const vjpacker::RecordPacker& rec) {
+    rec.EmitRecord(buf_);
     ends_.push_back(buf_.size());
     return buf_.size() < kBlock || Flush();
   }
@@ -160,11 +160,10 @@ struct Packer {
     vjpacker::TagFile file(tf, len < 0 ? 0 : len);
     int32_t NumRecs = 0;
     int64_t pos = 0;
-    std::string rec;
     for (;;) {
       if (NumRecs % 10 == 0) ShowCount(NumRecs);
       if (pos >= file.length()) break;
-      vjpacker::PackOutcome o = records->Pack(file, pos, rec);
+      vjpacker::PackOutcome o = records->Pack(file, pos);
       if (o.kind == vjpacker::PackOutcome::Fault) {
         for (const auto& fn : kFaultNumbers)
           if (fn.fault == o.fault) error = fn.num;
@@ -175,14 +174,14 @@ struct Packer {
       }
       pos = o.next;
       if (o.kind != vjpacker::PackOutcome::Record) continue;
-      if (out->size() + static_cast<int64_t>(rec.size()) > kit::kMaxVjdBytes) {
+      if (out->size() + static_cast<int64_t>(records->RecordSize()) > kit::kMaxVjdBytes) {
         error = 34;
         error_text = kit::Fill(MessageText(34), {vjd_name});
         error_preface = kit::Fill(kRecordPreface, {name, kit::Num(NumRecs)});
         std::fclose(tf);
         return false;
       }
-      if (!out->Add(rec)) Fail(9);
+      if (!out->Add(*records)) Fail(9);
       ++NumRecs;
     }
     std::fclose(tf);
