@@ -49,8 +49,8 @@ bool TextIn::Token(std::string& out, size_t max, bool& cut) {
   SkipWhite();
   int c;
   while ((c = Get()) != EOF && !IsWhite(c)) {
-    if (out.size() < max) out += static_cast<char>(c);
-    else cut = true;
+    if (out.size() < max + 256) out += static_cast<char>(c);  // enough to name it in a message
+    if (out.size() > max) cut = true;
   }
   if (c != EOF) Unget(c);
   return !out.empty() || cut;

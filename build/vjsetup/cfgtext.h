@@ -17,7 +17,8 @@ class TextIn {
   void SkipWhite();
   void SkipLine();                      // up to and including the line end, or to the end
   // White space skipped, then characters up to the next white space; false when
-  // there is none. `cut` is set when the token is longer than max (read whole).
+  // there is none. `cut` is set when the token is longer than max; it is read
+  // whole and kept in part, as far as a message naming it needs.
   bool Token(std::string& out, size_t max, bool& cut);
   // A decimal integer with optional sign, white space before it skipped; the
   // value is held to about 10^12 so that an overlong number stays out of range.
