@@ -35,6 +35,7 @@ struct Driver {
   std::deque<MouseEvent> queue;
   uint64_t calls = 0;
   int polls_since_wait = 0;
+  bool backend_started = false;
 
   void reset_state() {
     counter = -1;
@@ -106,6 +107,10 @@ void mouse_int33(MouseRegs& r) {
   if (stand_in()) {
     stand_in()(r);
     return;
+  }
+  if (!d.backend_started) {
+    d.backend_started = true;
+    screen_backend().pump(0);   // the backend decides first whether there is a mouse at all
   }
   if (!d.present) return;  // no driver: the registers come back as they went in (AX 0 for function 0)
   if (d.queue.empty()) {

@@ -185,15 +185,18 @@ class TerminalBackend : public ScreenBackend {
   void start() {
     if (tried_) return;
     tried_ = true;
-    if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+    mouse_on_ = false;
+    if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) {
+      mouse_set_present(false);   // no terminal to report the mouse
+      return;
+    }
     struct termios raw = g_saved;
     // Keys arrive byte by byte and unechoed; CR stays CR (Enter) and LF stays LF
     // (Ctrl-Enter). Ctrl-C still ends the program as Ctrl-Break does, with the
     // terminal given back; Ctrl-Z and Ctrl-S/Ctrl-Q are ordinary keys.
     raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK | BRKINT));
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
-    raw.c_lflag |= ISIG;
-    raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    raw.c_lflag |= ISIG;   // output processing stays on: a stray line end still starts its line
     raw.c_cflag |= CS8;
 #ifdef VSUSP
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
@@ -208,7 +211,11 @@ class TerminalBackend : public ScreenBackend {
     if (mouse_on_) restore += "\x1b[?1003l\x1b[?1006l";
     std::memcpy(g_restore_seq, restore.data(), restore.size());
     g_restore_len = restore.size();
-    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return;
+    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
+      mouse_set_present(false);
+      mouse_on_ = false;
+      return;
+    }
     g_raw = 1;
     started_ = true;
     struct sigaction sa;

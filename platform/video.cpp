@@ -76,7 +76,9 @@ void write_run(int page, uint8_t ch, const uint8_t* attr, int count) {
 uint8_t* video_memory() {
   if (!backend_started) {
     backend_started = true;
-    screen_backend();  // the first screen access starts the terminal (or pipe) backend
+    // The first screen access starts the terminal (or pipe) backend, so that even a
+    // program that draws and ends without waiting leaves its screen behind.
+    screen_backend().pump(0);
   }
   return vs().mem;
 }
