@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KX_TOOLS/kx_prompts.h"
 #include "KX_TOOLS/kx_sound.h"
 #include "build/common/kit.h"
 #include "build/common/le.h"
@@ -15,6 +16,7 @@
 #include "build/vjpluck/pluck_keys.h"
 #include "platform/console.h"
 #include "platform/dosfs.h"
+#include "platform/dosfs_extra.h"
 
 namespace {
 
@@ -286,10 +288,16 @@ int main(int argc, char** argv) {
   // its term once too often, so none is written: the sort handles an empty read.
   if (std::fclose(ext) != 0) kit::WriteError(10, kDiskMsg);
   std::fclose(vjd);
-  const int64_t ext_size = plat::file_size(std::string(kExtName));
-  if (ext_size >= 0) {
-    const int64_t free_bytes = plat::disk_free(0);  // room for the sort and merge that follow
-    if (free_bytes < 3 * ext_size) kit::WriteError(10, kDiskMsg);
+  // Room for the sort and merge that follow: three times the extract. The
+  // toolkit's test takes a 32-bit count; a larger need is asked of the drive itself.
+  int16_t attrib = 0;
+  uint16_t ftime = 0, fdate = 0;
+  int32_t fsize = 0;
+  if (F_GETDAT(kExtName, &attrib, &ftime, &fdate, &fsize) == 2) {
+    const int64_t need = 3 * plat::file_size(std::string(kExtName));
+    const bool room = need <= INT32_MAX ? DISKFREE(-1, 0, static_cast<int32_t>(need)) == 1
+                                        : plat::free_space(0) >= need;
+    if (!room) kit::WriteError(10, kDiskMsg);
   }
   kit::FreeFieldTable(DataFields);
   return 0;
