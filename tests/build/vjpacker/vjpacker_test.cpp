@@ -169,7 +169,11 @@ TEST_F(Packer, FaultTable) {
   const std::string l2_ok = ok0 + "{TITLE}" + std::string(24562, 'y') + "{EOR}";  // counted after the first "}"
   const std::string l2_bad = ok0 + "{TITLE}" + std::string(24563, 'y') + "{EOR}";
   const std::string long_name(85, 'N');
-  std::vector<Case> cases = {
+  const std::string third_kept = a_recs + b_recs + Rec({{2, "c0"}});
+  const std::string l_ok_rec = Rec({{0, std::string(24564, 'x')}});
+  const std::string l2_ok_rec = a_recs + Rec({{0, std::string(24562, 'y')}});
+  const std::string e512 = Rec(std::vector<std::pair<int, std::string>>(512, {2, "e"}));
+  const std::vector<Case> cases = {
       {"two arguments", {"T.INF", "T"}, {}, 1, "\r\nCOMMAND LINE ERROR.", std::nullopt},
       {"five arguments", {"T.INF", "T", "T.SCR", "/a", "x"}, {}, 1, "\r\nCOMMAND LINE ERROR.", std::nullopt},
       {"no input list", {"NONE.INF", "T", "T.SCR"}, {}, 1, "CANNOT OPEN INPUT FILE NONE.INF", std::nullopt},
@@ -185,9 +189,12 @@ TEST_F(Packer, FaultTable) {
        "CANNOT OPEN INPUT FILE MISSING.TAG", a_recs},
       {"unknown tag in the third file", {"T.INF", "T", "T.SCR"},
        {{"T.INF", "A.TAG B.TAG C.TAG"}, {"C.TAG", "{NOTE}c0{EOR}\r\n{Title}c1{EOR}{NOTE}c2{EOR}"}}, 1,
-       "\r\nERROR in C.TAG file, record 1:   Unknown data field name:  Title. \r\n", std::nullopt},
+       "\r\nERROR in C.TAG file, record 1:   Unknown data field name:  Title. \r\n", third_kept},
       {"end tag in another case", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", "{NOTE}c{eor}"}}, 1,
        "\r\nERROR in C.TAG file, record 0:   Unknown data field name:  eor. \r\n", std::string()},
+      {"tag name of 10", {"T.INF", "T", "T.SCR"},
+       {{"T.INF", "C.TAG"}, {"T.SCR", "ABCDEFGHIJ~ 0 0 S~ 0 C EOR~"}, {"C.TAG", "{ABCDEFGHIJ}t{EOR}"}}, 0, "",
+       Rec({{0, "t"}})},
       {"tag name of 11", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", ok0 + "{NOTE}x{ABCDEFGHIJK}y{EOR}"}}, 1,
        "\r\nERROR in C.TAG file, record 1:   Data field name too long:  ABCDEFGHIJK. \r\n", a_recs},
       {"tag name of 85 shown cut to 79", {"T.INF", "T", "T.SCR"},
@@ -195,26 +202,18 @@ TEST_F(Packer, FaultTable) {
        "\r\nERROR in C.TAG file, record 0:   Data field name too long:  " + long_name.substr(0, 79) + ". \r\n", std::string()},
       {"tag with no } at the end", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", ok0 + "{TITLE}b{EO"}}, 1,
        "\r\nERROR in C.TAG file, record 1:   Data field name not ended by }:  EO. \r\n", a_recs},
-      {"record of 24576 bytes", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", l_ok}}, 0, "", std::nullopt},
+      {"record of 24576 bytes", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", l_ok}}, 0, "", l_ok_rec},
       {"record of 24577 bytes", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", l_bad + ok0}}, 1,
        "\r\nERROR in C.TAG file, record 0:   Record too long:  more than 24576 bytes. \r\n", std::string()},
-      {"second record at the limit", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", l2_ok}}, 0, "", std::nullopt},
+      {"second record at the limit", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", l2_ok}}, 0, "", l2_ok_rec},
       {"second record past the limit", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", l2_bad}}, 1,
        "\r\nERROR in C.TAG file, record 1:   Record too long:  more than 24576 bytes. \r\n", a_recs},
       {"512 entries", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", Repeat("{NOTE}e", 512) + "{EOR}"}}, 0, "",
-       std::nullopt},
+       e512},
       {"513 entries", {"T.INF", "T", "T.SCR"}, {{"T.INF", "C.TAG"}, {"C.TAG", ok0 + Repeat("{NOTE}e", 513) + "{EOR}"}},
        1, "\r\nERROR in C.TAG file, record 1:   Too many data fields in record:  more than 512. \r\n",
        a_recs},
   };
-  const std::string third_kept = a_recs + b_recs + Rec({{2, "c0"}});
-  cases[8].vjd = third_kept;
-  const std::string l_ok_rec = Rec({{0, std::string(24564, 'x')}});
-  const std::string l2_ok_rec = a_recs + Rec({{0, std::string(24562, 'y')}});
-  const std::string e512 = Rec(std::vector<std::pair<int, std::string>>(512, {2, "e"}));
-  cases[13].vjd = l_ok_rec;
-  cases[15].vjd = l2_ok_rec;
-  cases[17].vjd = e512;
 
   for (const Case& c : cases) {
     TempDir d;
