@@ -79,15 +79,15 @@ std::string join_host(const std::string& root, const std::vector<std::string>& p
   return p.empty() ? "/" : p;
 }
 
-void parse_map(DriveState& st, const std::string& spec) {
+void parse_map(DriveState& st, const std::string& map_text) {
   for (auto& r : st.root) r.clear();
   for (auto& c : st.cwd) c.clear();
   st.root[kDriveC] = "/";
   size_t i = 0;
-  while (i <= spec.size()) {
-    size_t j = spec.find(';', i);
-    if (j == std::string::npos) j = spec.size();
-    std::string item = spec.substr(i, j - i);
+  while (i <= map_text.size()) {
+    size_t j = map_text.find(';', i);
+    if (j == std::string::npos) j = map_text.size();
+    std::string item = map_text.substr(i, j - i);
     i = j + 1;
     size_t eq = item.find('=');
     if (eq != 1) continue;  // "X=folder" only
@@ -237,10 +237,10 @@ bool host_stat(const std::string& dos_path, struct stat& sb) {
 
 // ---- Drives -------------------------------------------------------------------
 
-void set_drive_map(const std::string& spec) {
+void set_drive_map(const std::string& map_text) {
   DriveState& st = drives();
   st.loaded = true;
-  parse_map(st, spec);
+  parse_map(st, map_text);
   adopt_host_cwd(st);
 }
 

@@ -13,7 +13,7 @@ namespace plat {
 // letter=host-folder pairs separated by ';', e.g. "C=/srv/kx;D=/media/cdrom".
 // Drive C maps to "/" unless the setting says otherwise; unlisted drives do not exist.
 // Drives are numbered 0 = A, 1 = B, 2 = C, ...
-void set_drive_map(const std::string& spec);  // replaces the map (tests); "" = defaults
+void set_drive_map(const std::string& map_text);  // replaces the map (tests); "" = defaults
 std::string drive_root(int drive);            // host folder of a drive, "" when unmapped
 bool drive_exists(int drive);
 
