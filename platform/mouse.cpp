@@ -188,7 +188,14 @@ void mouse_int33(MouseRegs& r) {
 bool mouse_present() { return drv().present; }
 void mouse_set_present(bool present) { drv().present = present; }
 
-void mouse_feed(const MouseEvent& ev) { drv().queue.push_back(ev); }
+// Moves in a row are taken as one: positions are absolute and the motion counts
+// come from the cells travelled, so nothing is lost, and a fast pointer cannot
+// pile up a queue that the program then works through long after.
+void mouse_feed(const MouseEvent& ev) {
+  auto& q = drv().queue;
+  if (ev.type == MouseEvent::Move && !q.empty() && q.back().type == MouseEvent::Move) q.back() = ev;
+  else q.push_back(ev);
+}
 int mouse_pending() { return static_cast<int>(drv().queue.size()); }
 
 bool mouse_pointer_visible() { return drv().present && drv().counter == 0; }

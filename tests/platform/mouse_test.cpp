@@ -115,9 +115,10 @@ TEST(MouseDriver, MotionInMickeys) {
   plat::Headless h;
   Call(0x00);
   Feed(MouseEvent::Move, 0, 10, 10);   // the first report only places the pointer
+  EXPECT_EQ(Call(0x0B).cx, 0);
   Feed(MouseEvent::Move, 0, 10, 13);
   Feed(MouseEvent::Move, 0, 8, 12);
-  Call(0x03);
+  EXPECT_EQ(plat::mouse_pending(), 1) << "moves in a row are one event";
   Call(0x03);
   MouseRegs r = Call(0x0B);
   EXPECT_EQ(static_cast<int16_t>(r.cx), 16);    // 2 cells right: 8 mickeys a cell
