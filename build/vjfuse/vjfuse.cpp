@@ -4,7 +4,7 @@
 //
 // The old merge took three runs at a time, pass after pass, between MERGED.TXT and
 // the pass file xxxxx0.vjd. This one merges up to kMaxStreams runs at once through
-// a loser tree, so one pass serves up to 9 million records; the records and their
+// a loser tree, so one pass serves up to 18 million records; the records and their
 // order are the same (equal keys keep their run order), and the pass file is left
 // as the three-way passes left it: empty when their count was odd, gone when even.
 #include <algorithm>
@@ -35,13 +35,13 @@ constexpr int64_t kSortedRun = 4500;        // records per run of SORTED.TXT
 // The tests build a variant with a small fan-in and small buffers, so that the
 // passes between the two pass files and the stream refills are exercised by small files.
 #ifndef VJFUSE_MAX_STREAMS
-#define VJFUSE_MAX_STREAMS 2048
+#define VJFUSE_MAX_STREAMS 4096
 #endif
 #ifndef VJFUSE_BUFFER_RECORDS
-#define VJFUSE_BUFFER_RECORDS 204800
+#define VJFUSE_BUFFER_RECORDS 409600
 #endif
 constexpr int kMaxStreams = VJFUSE_MAX_STREAMS;              // runs merged at once
-constexpr int64_t kBufferRecords = VJFUSE_BUFFER_RECORDS;    // all stream buffers (8 MB)
+constexpr int64_t kBufferRecords = VJFUSE_BUFFER_RECORDS;    // all stream buffers (16 MB)
 constexpr int64_t kMinStreamRecords = 100;  // smallest read of one stream
 constexpr size_t kFlushRecords = 1500;      // output buffer of 60000 bytes
 constexpr int64_t R = kit::kTermRecSize;
@@ -60,6 +60,7 @@ struct Stream {
   int64_t len = 0;
   bool done() const { return pos == len && left == 0; }
   const unsigned char* head() const { return buf + pos * R; }
+  kit::SortKey key;  // of the head record; greater than every key once done
 };
 
 class Merger {
@@ -91,37 +92,51 @@ class Merger {
       st.left = std::min(run_len, start + group - first);
       st.buf = buffers_.data() + s * each * R;
       st.cap = each;
-      Refill(st);
+      NewHead(st);
     }
-    // Loser tree: tree_[0] is the winner, tree_[1..k-1] the losers; k stands for
-    // a stream smaller than all, which the first adjustments push out.
+    // Loser tree: tree_[0] is the winner, tree_[1..k-1] the losers, each with
+    // its head's key at hand; the start nodes (stream -1, key 0) come before
+    // every real head, and the first adjustments push them out.
     k_ = k;
-    tree_.assign(static_cast<size_t>(k), k);
+    tree_.assign(static_cast<size_t>(k), Node{kit::SortKey{{0, 0, 0, 0}}, -1});
     for (int s = k - 1; s >= 0; --s) Adjust(s);
     for (int64_t i = 0; i < group; ++i) {
-      const int w = tree_[0];
+      const int w = tree_[0].s;
       Stream& st = streams_[static_cast<size_t>(w)];
       Emit(st.head());
-      if (++st.pos == st.len) Refill(st);
+      ++st.pos;
+      NewHead(st);
       Adjust(w);
     }
   }
 
-  bool Less(int a, int b) const {
-    if (a == k_) return true;
-    if (b == k_) return false;
-    const Stream& sa = streams_[static_cast<size_t>(a)];
-    const Stream& sb = streams_[static_cast<size_t>(b)];
-    if (sa.done()) return false;
-    if (sb.done()) return true;
-    const int c = kit::CompareTermRecords(kOrder, sa.head(), sb.head());
-    return c != 0 ? c < 0 : a < b;
+  struct Node {
+    kit::SortKey key;   // of the stream's head
+    int s;
+  };
+
+  // Whether x's head comes before y's: by key, then by stream (earlier runs
+  // first); the stream k (the start value) before all.
+  static bool Before(const Node& x, const Node& y) {
+    if (x.key.w[0] != y.key.w[0]) return x.key.w[0] < y.key.w[0];
+    if (x.key.w[1] != y.key.w[1]) return x.key.w[1] < y.key.w[1];
+    if (x.key.w[2] != y.key.w[2]) return x.key.w[2] < y.key.w[2];
+    if (x.key.w[3] != y.key.w[3]) return x.key.w[3] < y.key.w[3];
+    return x.s < y.s;
   }
 
   void Adjust(int s) {
+    Node cur{streams_[static_cast<size_t>(s)].key, s};
     for (int t = (s + k_) >> 1; t > 0; t >>= 1)
-      if (Less(tree_[static_cast<size_t>(t)], s)) std::swap(s, tree_[static_cast<size_t>(t)]);
-    tree_[0] = s;
+      if (Before(tree_[static_cast<size_t>(t)], cur)) std::swap(cur, tree_[static_cast<size_t>(t)]);
+    tree_[0] = cur;
+  }
+
+  void NewHead(Stream& st) {
+    if (st.pos == st.len) Refill(st);
+    // A finished stream sorts last: its first word is above every class byte of a key.
+    st.key = st.done() ? kit::SortKey{{~uint64_t{0}, 0, 0, 0}}
+                       : kit::MakeSortKey(kOrder, st.head() + kit::kWrdDataSize);
   }
 
   void Refill(Stream& st) {
@@ -155,7 +170,7 @@ class Merger {
   size_t fill_ = 0;
   std::vector<unsigned char> buffers_;
   std::vector<Stream> streams_;
-  std::vector<int> tree_;
+  std::vector<Node> tree_;
   int k_ = 0;
 };
 

@@ -3,13 +3,12 @@
 // VJORDERC sorts by the character order, VJORDERN by the numeric order.
 //
 // Each run holds exactly the records of its 4500-record stretch of the input, as
-// the old three-chunk sort and merge made it; a stable sort of the stretch gives
-// the same run (records of equal keys keep their extract order, which the old
-// sort left free) without the hand quicksort's quadratic time on sorted input.
+// the old three-chunk sort and merge made it; one sort of the stretch gives the
+// same run (records of equal keys keep their extract order, which the old sort
+// left free) without the hand quicksort's quadratic time on sorted input.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
 #include "build/common/keys.h"
@@ -37,19 +36,30 @@ int main() {
 
   std::vector<unsigned char> inbuff(kRunRecords * kit::kTermRecSize);
   std::vector<unsigned char> flushbuff(kRunRecords * kit::kTermRecSize);
-  std::vector<uint16_t> order(kRunRecords);
+  // The sort moves small items: the key's first word and the record's place;
+  // the whole key is looked at only when the first words are equal.
+  struct Item {
+    uint64_t first;
+    uint32_t at;   // the record's place in the stretch: equal keys keep their order
+  };
+  std::vector<Item> items(kRunRecords);
+  std::vector<kit::SortKey> keys(kRunRecords);
   for (;;) {
     const size_t n = kit::ReadTermRecords(kProgram, in, inbuff.data(), kRunRecords, kInName);
     if (n == 0) break;
-    std::iota(order.begin(), order.begin() + static_cast<long>(n), uint16_t{0});
-    const unsigned char* base = inbuff.data();
-    std::stable_sort(order.begin(), order.begin() + static_cast<long>(n),
-                     [base](uint16_t a, uint16_t b) {
-                       return kit::CompareTermRecords(kOrder, base + a * kit::kTermRecSize,
-                                                      base + b * kit::kTermRecSize) < 0;
-                     });
+    for (size_t i = 0; i < n; ++i) {
+      keys[i] = kit::MakeSortKey(kOrder, &inbuff[i * kit::kTermRecSize + kit::kWrdDataSize]);
+      items[i] = {keys[i].w[0], static_cast<uint32_t>(i)};
+    }
+    const kit::SortKey* k = keys.data();
+    std::sort(items.begin(), items.begin() + static_cast<long>(n), [k](const Item& a, const Item& b) {
+      if (a.first != b.first) return a.first < b.first;
+      if (k[a.at] < k[b.at]) return true;
+      if (k[b.at] < k[a.at]) return false;
+      return a.at < b.at;
+    });
     for (size_t i = 0; i < n; ++i)
-      std::memcpy(&flushbuff[i * kit::kTermRecSize], base + order[i] * kit::kTermRecSize,
+      std::memcpy(&flushbuff[i * kit::kTermRecSize], &inbuff[items[i].at * kit::kTermRecSize],
                   kit::kTermRecSize);
     kit::WriteChecked(kProgram, out, flushbuff.data(), n * kit::kTermRecSize, kOutName);
     if (n < kRunRecords) break;
