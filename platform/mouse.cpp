@@ -113,7 +113,10 @@ void mouse_int33(MouseRegs& r) {
     screen_backend().pump(0);   // the backend decides first whether there is a mouse at all
   }
   if (!d.present) return;  // no driver: the registers come back as they went in (AX 0 for function 0)
-  if (d.queue.empty()) {
+  // Only the reading functions (state, presses, releases, motion) take input in:
+  // the set-up calls a routine makes before it polls must not use up a scripted event.
+  const bool reads = r.ax == 0x03 || r.ax == 0x05 || r.ax == 0x06 || r.ax == 0x0B;
+  if (reads && d.queue.empty()) {
     ScreenBackend& b = screen_backend();
     b.pump(0);
     if (d.queue.empty() && ++d.polls_since_wait >= kDriverPollsBeforeWait) {
@@ -121,7 +124,7 @@ void mouse_int33(MouseRegs& r) {
       b.pump(kIdleWaitMs);
     }
   }
-  if (!d.queue.empty()) {
+  if (reads && !d.queue.empty()) {
     d.polls_since_wait = 0;
     MouseEvent ev = d.queue.front();
     d.queue.pop_front();

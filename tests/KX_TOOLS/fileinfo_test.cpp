@@ -122,7 +122,7 @@ TEST(ShoDat, KeyRestoresTheScreen) {
 
 TEST(ShoDat, MouseDoesNotEndTheBox) {
   Headless h;
-  kxtest::Settle(h).click(0, 7, 7).key('x');
+  h.click(0, 7, 7).key('x');
   F_SHODAT(0, 5, 10, 0x17, 2, "X", 0, 0, 0, 0);
   EXPECT_EQ(h.steps_left(), 0u);  // it waited on past the click for the key
 }
@@ -357,7 +357,7 @@ TEST_F(View, LegendZonesAreKeys) {
     Headless h;
     // End first for the rows that go up, so that Home and PgUp have somewhere to go.
     if (r.row == 1) h.ext(kEnd);
-    kxtest::Settle(h).press(0, r.row, r.col).release(0, r.row, r.col).key(27);
+    h.press(0, r.row, r.col).release(0, r.row, r.col).key(27);
     F_VIEW(0, path.c_str(), 0);
     EXPECT_EQ(TopLine(0), r.top) << r.row << "," << r.col;
   }
@@ -371,7 +371,7 @@ TEST_F(View, ScrollBarClicks) {
   } rows[] = {{23, "    2"}, {15, "   21"}, {4, "    1"}};
   for (const Row& r : rows) {
     Headless h;
-    kxtest::Settle(h).press(0, r.row, 79).release(0, r.row, 79).key(27);
+    h.press(0, r.row, 79).release(0, r.row, 79).key(27);
     F_VIEW(0, path.c_str(), 0);
     EXPECT_EQ(TopLine(0), r.top) << r.row;
   }
@@ -382,7 +382,7 @@ TEST_F(View, ScrollBarClicks) {
 TEST_F(View, HeldButtonRepeatsFaster) {
   const std::string path = Lines("T100.TXT", 100);
   Headless h;
-  kxtest::Settle(h).press(0, 23, 79).wait(0).wait(0).wait(0).release(0, 23, 79).key(27);
+  h.press(0, 23, 79).wait(0).wait(0).wait(0).release(0, 23, 79).key(27);
   const int64_t start = h.now_ms();
   F_VIEW(0, path.c_str(), 0);
   EXPECT_EQ(TopLine(0), "    5");
@@ -395,7 +395,7 @@ TEST_F(View, HeldButtonRepeatsFaster) {
 TEST_F(View, RightButtonEndsWithoutLeakingItsRelease) {
   const std::string path = Lines("T5.TXT", 5);
   Headless h;
-  kxtest::Settle(h).press(1, 10, 10).release(1, 10, 10);
+  h.press(1, 10, 10).release(1, 10, 10);
   EXPECT_EQ(F_VIEW(0, path.c_str(), 0), 1);
   EXPECT_EQ(h.steps_left(), 0u);
   int16_t left = 9, right = 9, hm = 0, vm = 0;

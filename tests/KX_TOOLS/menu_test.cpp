@@ -244,7 +244,7 @@ TEST(Menu, WithoutSaveTheMenuStays) {
 TEST(Menu, ClickMovesBarSecondClickChooses) {
   Headless h;
   // Options on rows 6 to 8; columns 11 to 15 are the interior.
-  kxtest::Settle(h).click(0, 7, 12).click(0, 7, 12);
+  h.click(0, 7, 12).click(0, 7, 12);
   pmenu pm = ThreeOptions();
   EXPECT_EQ(M_MENU(0, 1, 1, 0, &pm, nullptr), 2);
 }
@@ -252,13 +252,13 @@ TEST(Menu, ClickMovesBarSecondClickChooses) {
 TEST(Menu, ClickOnAnotherCellOfTheRowOnlyMovesTheCell) {
   {
     Headless h;
-    kxtest::Settle(h).click(0, 8, 12).click(0, 8, 13).key(27);
+    h.click(0, 8, 12).click(0, 8, 13).key(27);
     pmenu pm = ThreeOptions();
     EXPECT_EQ(M_MENU(0, 1, 0, 0, &pm, nullptr), 0);
     EXPECT_EQ(Headless::attr(0, 8, 14), kBar);  // the bar stands on option 3
   }
   Headless h;
-  kxtest::Settle(h).click(0, 8, 12).click(0, 8, 13).click(0, 8, 13);
+  h.click(0, 8, 12).click(0, 8, 13).click(0, 8, 13);
   pmenu pm = ThreeOptions();
   EXPECT_EQ(M_MENU(0, 1, 1, 0, &pm, nullptr), 3);
 }
@@ -266,7 +266,7 @@ TEST(Menu, ClickOnAnotherCellOfTheRowOnlyMovesTheCell) {
 TEST(Menu, ClickOnTheFrameDoesNothing) {
   Headless h;
   mmenu mm = WholeScreen();
-  kxtest::Settle(h).click(0, 5, 12).click(0, 5, 12).key(13);
+  h.click(0, 5, 12).click(0, 5, 12).key(13);
   pmenu pm = ThreeOptions();
   EXPECT_EQ(M_MENU(0, 1, 1, 0, &pm, &mm), 1);
 }
@@ -280,7 +280,7 @@ TEST(Menu, KeymapZoneGivesItsCode) {
     mmenu mm = WholeScreen();
     mm.numkeys = 1;
     mm.keymap[0] = {70, 79, 24, 24, static_cast<int16_t>(r.ext), static_cast<int16_t>(r.key)};
-    kxtest::Settle(h).click(0, r.row, r.col);
+    h.click(0, r.row, r.col);
     pmenu pm = ThreeOptions();
     EXPECT_EQ(M_MENU(0, 1, 1, 0, &pm, &mm), r.result);
   }
@@ -294,12 +294,12 @@ TEST(Menu, LastOfOverlappingZonesCountsAndUnusedZonesAreIgnored) {
   mm.keymap[2] = {0, 79, 0, 24, 1, 61};  // beyond numkeys
   {
     Headless h;
-    kxtest::Settle(h).click(0, 24, 15);
+    h.click(0, 24, 15);
     pmenu pm = ThreeOptions();
     EXPECT_EQ(M_MENU(0, 1, 1, 0, &pm, &mm), 2060);
   }
   Headless h;
-  kxtest::Settle(h).click(0, 2, 2).key(27);
+  h.click(0, 2, 2).key(27);
   pmenu pm = ThreeOptions();
   EXPECT_EQ(M_MENU(0, 1, 1, 0, &pm, &mm), 0);
 }
