@@ -313,7 +313,9 @@ class PipeBackend : public ScreenBackend {
 
   void pump(int wait_ms) override {
     start();
-    if (!eof_) {
+    if (eof_) {
+      if (wait_ms > 0) ::poll(nullptr, 0, wait_ms);  // a wait still takes its time once input has ended
+    } else {
       struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
       if (::poll(&pfd, 1, wait_ms) > 0) {
         char buf[4096];
