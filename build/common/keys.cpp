@@ -33,8 +33,11 @@ int CompareKeys(KeyOrder order, const unsigned char* a, const unsigned char* b) 
 
 namespace {
 uint64_t Big64(const unsigned char* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];  // compiles to one load and a byte swap
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
   return v;
 }
 }  // namespace

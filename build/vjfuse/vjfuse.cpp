@@ -105,7 +105,11 @@ class Merger {
       Stream& st = streams_[static_cast<size_t>(w)];
       Emit(st.head());
       ++st.pos;
+      const kit::SortKey taken = st.key;
       NewHead(st);
+      // A next record of the same key still comes first: every other head is
+      // above that key or equal to it in a later run.
+      if (!st.done() && st.key == taken) continue;
       Adjust(w);
     }
   }

@@ -5,7 +5,8 @@
 // Each run holds exactly the records of its 4500-record stretch of the input, as
 // the old three-chunk sort and merge made it; one sort of the stretch gives the
 // same run (records of equal keys keep their extract order, which the old sort
-// left free) without the hand quicksort's quadratic time on sorted input.
+// left free) without the hand quicksort's quadratic time on sorted input. The
+// sort is a radix sort on the key bytes, as it must handle many equal words.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +29,56 @@ static constexpr size_t kRunRecords = 4500;  // three chunks of 60000 bytes
 static const char* const kInName = "xtracted.txt";
 static const char* const kOutName = "sorted.txt";
 
+namespace {
+
+struct Item {
+  kit::SortKey key;
+  uint32_t at;   // the record's place in the stretch
+};
+
+inline unsigned Digit(const Item& it, int byte) {
+  return static_cast<unsigned>(it.key.w[byte >> 3] >> (56 - 8 * (byte & 7))) & 0xFF;
+}
+
+inline bool Before(const Item& a, const Item& b) {
+  return a.key < b.key || (a.key == b.key && a.at < b.at);
+}
+
+// Sorts by key, equal keys in their order of input: a most-significant-digit
+// radix sort over the 31 bytes of the sort key (stable distribution), with
+// insertion sort for small groups. Keys of many equal words cost no comparisons.
+void RadixSort(Item* a, Item* spare, size_t n, int byte) {
+  constexpr size_t kSmall = 24;
+  if (n <= kSmall) {
+    for (size_t i = 1; i < n; ++i) {
+      const Item x = a[i];
+      size_t j = i;
+      for (; j > 0 && Before(x, a[j - 1]); --j) a[j] = a[j - 1];
+      a[j] = x;
+    }
+    return;
+  }
+  for (; byte < 31; ++byte) {
+    size_t count[256] = {};
+    for (size_t i = 0; i < n; ++i) ++count[Digit(a[i], byte)];
+    if (count[Digit(a[0], byte)] == n) continue;  // one digit for all: the next byte decides
+    size_t start[256];
+    size_t sum = 0;
+    for (int d = 0; d < 256; ++d) {
+      start[d] = sum;
+      sum += count[d];
+    }
+    for (size_t i = 0; i < n; ++i) spare[start[Digit(a[i], byte)]++] = a[i];
+    std::copy(spare, spare + n, a);
+    for (size_t from = 0, d = 0; d < 256; from += count[d], ++d)
+      if (count[d] > 1) RadixSort(a + from, spare + from, count[d], byte + 1);
+    return;
+  }
+  // All 31 bytes equal: the group stays in its order of input.
+}
+
+}  // namespace
+
 int main() {
   FILE* in = plat::dos_fopen(kInName, "rb");
   if (!in) kit::PipeFail(kProgram, kit::PipeFault::OpenInput, kInName);
@@ -36,28 +87,14 @@ int main() {
 
   std::vector<unsigned char> inbuff(kRunRecords * kit::kTermRecSize);
   std::vector<unsigned char> flushbuff(kRunRecords * kit::kTermRecSize);
-  // The sort moves small items: the key's first word and the record's place;
-  // the whole key is looked at only when the first words are equal.
-  struct Item {
-    uint64_t first;
-    uint32_t at;   // the record's place in the stretch: equal keys keep their order
-  };
-  std::vector<Item> items(kRunRecords);
-  std::vector<kit::SortKey> keys(kRunRecords);
+  std::vector<Item> items(kRunRecords), spare(kRunRecords);
   for (;;) {
     const size_t n = kit::ReadTermRecords(kProgram, in, inbuff.data(), kRunRecords, kInName);
     if (n == 0) break;
-    for (size_t i = 0; i < n; ++i) {
-      keys[i] = kit::MakeSortKey(kOrder, &inbuff[i * kit::kTermRecSize + kit::kWrdDataSize]);
-      items[i] = {keys[i].w[0], static_cast<uint32_t>(i)};
-    }
-    const kit::SortKey* k = keys.data();
-    std::sort(items.begin(), items.begin() + static_cast<long>(n), [k](const Item& a, const Item& b) {
-      if (a.first != b.first) return a.first < b.first;
-      if (k[a.at] < k[b.at]) return true;
-      if (k[b.at] < k[a.at]) return false;
-      return a.at < b.at;
-    });
+    for (size_t i = 0; i < n; ++i)
+      items[i] = {kit::MakeSortKey(kOrder, &inbuff[i * kit::kTermRecSize + kit::kWrdDataSize]),
+                  static_cast<uint32_t>(i)};
+    RadixSort(items.data(), spare.data(), n, 0);
     for (size_t i = 0; i < n; ++i)
       std::memcpy(&flushbuff[i * kit::kTermRecSize], &inbuff[items[i].at * kit::kTermRecSize],
                   kit::kTermRecSize);

@@ -88,15 +88,16 @@ void StopWordList::Load(FILE* f) {
   std::sort(entries.begin(), entries.end());
   words_.clear();
   for (const auto& e : entries) words_.insert(words_.end(), e.begin(), e.end());
+  std::fill(std::begin(first_), std::end(first_), -1);
+  for (int i = size() - 1; i >= 0; --i) first_[words_[static_cast<size_t>(i) * kWordSize]] = i;
 }
 
 bool StopWordList::Contains(const unsigned char* word, size_t len) const {
   if (len == 0) return false;
-  const int n = size();
-  int i = 0;
-  while (i < n && words_[static_cast<size_t>(i) * kWordSize] < word[0]) ++i;
-  if (i == n || words_[static_cast<size_t>(i) * kWordSize] != word[0]) return false;
-  for (; i < n; ++i) {
+  // The entries below the word's first byte are passed over at once.
+  int i = first_[word[0]];
+  if (i < 0) return false;
+  for (const int n = size(); i < n; ++i) {
     const int c = CompareNoCase(&words_[static_cast<size_t>(i) * kWordSize], word, len);
     if (c == 0) return true;
     if (c > 0) return false;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "build/common/terms.h"
@@ -45,6 +46,7 @@ class StopWordList {
 
  private:
   std::vector<unsigned char> words_;     // size() entries of 10 bytes, NUL padded
+  int first_[256] = {};                  // first entry with that first byte, -1 for none
 };
 
 }  // namespace pluck

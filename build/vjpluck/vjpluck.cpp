@@ -2,9 +2,11 @@
 // requested fields into words at their stop characters, drops stop words and
 // writes one 40-byte term record per word to XTRACTED.TXT.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,15 +80,22 @@ class Extractor {
  public:
   Extractor(const kit::df_struct* fields, const std::vector<Request>& requests,
             const pluck::StopWordList& stop, FILE* ext)
-      : fields_(fields), requests_(requests), stop_(stop), ext_(ext) {
-    ext_buf_.reserve(kExtBufSize);
+      : fields_(fields), requests_(requests), stop_(stop), ext_(ext), word_(kMaxRecLen),
+        ext_buf_(kExtBufSize) {
+    // Each field's stop characters as a table of the 256 byte values.
+    for (const Request& rq : requests_) {
+      std::array<bool, 256>& t = stop_table_[rq.field];
+      t.fill(false);
+      const kit::df_struct& f = fields_[rq.field];
+      for (int i = 0; i < f.NumStopCh; ++i) t[static_cast<unsigned char>(f.StopCh[i])] = true;
+    }
   }
 
   // One record's field entries; `data` holds `len[i]` bytes for entry i in turn.
   void Record(int64_t offset, int64_t rec_len, const std::vector<int16_t>& num,
               const std::vector<int16_t>& len, const unsigned char* data) {
-    hdr_.RecLen = static_cast<uint16_t>(rec_len);
-    hdr_.VjdOffset = static_cast<int32_t>(offset);
+    rec_len_ = static_cast<uint16_t>(rec_len);
+    offset_ = static_cast<int32_t>(offset);
     for (size_t e = 0; e < num.size(); ++e) {
       for (const Request& rq : requests_)
         if (rq.field == num[e]) Entry(fields_[rq.field], rq, num[e], data, len[e]);
@@ -96,85 +105,77 @@ class Extractor {
   }
 
  private:
-  bool IsStop(const kit::df_struct& f, unsigned char c) const {
-    for (int i = 0; i < f.NumStopCh; ++i)
-      if (static_cast<unsigned char>(f.StopCh[i]) == c) return true;
-    return false;
-  }
-
   void Entry(const kit::df_struct& f, const Request& rq, int16_t fld, const unsigned char* data,
              int16_t len) {
     const bool numeric_type = f.Type == 'N' || f.Type == 'n';
     const bool word_key = f.Type == 'C' || f.Type == 'c' || f.Type == 'L' || f.Type == 'M';
+    const std::array<bool, 256>& stop = stop_table_[rq.field];
     uint16_t word_num = 0;
     const unsigned char* p = data;
     const unsigned char* end = data + len;
+    unsigned char* word = word_.data();
     while (p < end) {
       if (!numeric_type)
         while (p < end && *p == ' ') ++p;
-      word_.clear();
+      size_t n = 0;
       while (p < end) {
         const unsigned char c = *p++;
-        if (IsStop(f, c)) break;
-        word_.push_back(pluck::UpperAZ(c));
+        if (stop[c]) break;
+        word[n++] = pluck::UpperAZ(c);
       }
-      if (word_.empty()) continue;
-      if (f.StopWords == 1 && stop_.Contains(word_.data(), word_.size())) {
+      if (n == 0) continue;
+      if (f.StopWords == 1 && stop_.Contains(word, n)) {
         ++word_num;
         continue;
       }
-      unsigned char key[kit::kTermLen];
+      unsigned char* rec = Slot();
+      unsigned char* key = rec + kit::kWrdDataSize;
       if (word_key) {
-        pluck::MakeWordKey(word_.data(), word_.size(), key);
+        pluck::MakeWordKey(word, n, key);
       } else {
-        const bool numeric = InNumericSetOrDate(f, word_);
+        const bool numeric = f.Type == 'D' || pluck::InNumericSet(word, n);
         if (!numeric && f.Type == 'N') return;  // that word and the rest give no term
-        const bool fits =
-            numeric && pluck::MakeNumericKey(word_.data(), word_.size(), rq.dec_places, key);
+        const bool fits = numeric && pluck::MakeNumericKey(word, n, rq.dec_places, key);
         if (f.Type == 'N' && word_num == 1) return;  // only word 0 of an "N" field
         if (!fits) {
           ++word_num;
           continue;
         }
       }
-      Emit(word_num, fld, key);
+      kit::putu16(rec + 0, rec_len_);
+      kit::put32(rec + 2, offset_);
+      kit::putu16(rec + 6, word_num);
+      kit::putu16(rec + 8, static_cast<uint16_t>(fld));
+      ext_pos_ += kit::kTermRecSize;
       ++word_num;
     }
   }
 
-  static bool InNumericSetOrDate(const kit::df_struct& f, const std::vector<unsigned char>& w) {
-    return f.Type == 'D' || pluck::InNumericSet(w.data(), w.size());
-  }
-
-  void Emit(uint16_t word_num, int16_t fld, const unsigned char* key) {
-    if (ext_buf_.size() + kit::kTermRecSize >= kExtBufSize) {
+  // Room for the next term record at the end of the output buffer.
+  unsigned char* Slot() {
+    if (ext_pos_ + kit::kTermRecSize >= kExtBufSize) {
       BEEP();
       WriteOut();
     }
-    kit::TermRecord r;
-    r.Hdr = hdr_;
-    r.Hdr.WordNum = word_num;
-    r.Hdr.CurFldNum = static_cast<uint16_t>(fld);
-    std::memcpy(r.Term, key, kit::kTermLen);
-    unsigned char bytes[kit::kTermRecSize];
-    kit::PutTermRecord(bytes, r);
-    ext_buf_.insert(ext_buf_.end(), bytes, bytes + kit::kTermRecSize);
+    return &ext_buf_[ext_pos_];
   }
 
   void WriteOut() {
-    if (!ext_buf_.empty() && std::fwrite(ext_buf_.data(), 1, ext_buf_.size(), ext_) !=
-                                 ext_buf_.size())
+    if (ext_pos_ > 0 && std::fwrite(ext_buf_.data(), 1, ext_pos_, ext_) != ext_pos_)
       kit::WriteError(10, kDiskMsg);
-    ext_buf_.clear();
+    ext_pos_ = 0;
   }
 
   const kit::df_struct* fields_;
   const std::vector<Request>& requests_;
   const pluck::StopWordList& stop_;
   FILE* ext_;
-  kit::wrd_data hdr_;
+  std::map<int, std::array<bool, 256>> stop_table_;
+  uint16_t rec_len_ = 0;
+  int32_t offset_ = 0;
   std::vector<unsigned char> word_;
   std::vector<unsigned char> ext_buf_;
+  size_t ext_pos_ = 0;
 };
 
 // Reads exactly n bytes; false at a clean end before the first byte.
@@ -237,8 +238,10 @@ int main(int argc, char** argv) {
   for (const Request& rq : requests) plat::con_write(kit::Num(rq.field) + " ");
   plat::con_write("\n\nRecord ");
 
-  std::vector<unsigned char> io_buf(65536);
+  std::vector<unsigned char> io_buf(65536), out_buf(1 << 20);
   std::setvbuf(vjd, reinterpret_cast<char*>(io_buf.data()), _IOFBF, io_buf.size());
+  // The output is written record by record; the stream gathers the writes.
+  std::setvbuf(ext, reinterpret_cast<char*>(out_buf.data()), _IOFBF, out_buf.size());
   Extractor extractor(DataFields, requests, stop, ext);
   std::vector<int16_t> num, len;
   std::vector<unsigned char> rec(static_cast<size_t>(kMaxRecLen));
