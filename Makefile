@@ -13,7 +13,6 @@ ifeq ($(WERROR),1)
 CMAKE_FLAGS += -DKX_WERROR=ON
 endif
 
-APT_PACKAGES := cmake g++ make libgtest-dev tmux
 
 .PHONY: all test demo deps programs clean
 
