@@ -1,0 +1,161 @@
+// KXAIDGEN run as a program: the topic table and texts of database and program
+// help files byte for byte, the 40000-byte cut and the single end-of-file byte,
+// the choice of program help by the output name, and the usage screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using kxtest::FileExists;
+using kxtest::ReadFile;
+using kxtest::RunResult;
+using kxtest::TempDir;
+using kxtest::WriteFile;
+
+RunResult Aidgen(const TempDir& dir, const std::vector<std::string>& args) {
+  return kxtest::Run("kxaidgen", args, dir.path(), {{"KX_DRIVES", "C=" + dir.path()}});
+}
+
+uint32_t Slot(const std::string& file, int k) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(file.data()) + 4 * k;
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Every slot of the table that is not 0, as slot -> offset.
+std::map<int, uint32_t> Slots(const std::string& file) {
+  std::map<int, uint32_t> m;
+  for (int k = 0; k < 1000; ++k)
+    if (Slot(file, k) != 0) m[k] = Slot(file, k);
+  return m;
+}
+
+TEST(HelpFileMaker, NoTextsGiveTheBareTableWithItsEndMark) {
+  for (const char* out : {"X.HLP", "KXLOCATE.HLP"}) {
+    TempDir dir;
+    RunResult r = Aidgen(dir, {"H", out});
+    EXPECT_EQ(r.exit_code, 0);
+    std::string f = ReadFile(dir.file(out));
+    ASSERT_EQ(f.size(), 4000u) << out;
+    int end_mark = std::string(out) == "X.HLP" ? 513 : 512;
+    EXPECT_EQ(Slots(f), (std::map<int, uint32_t>{{end_mark, 4000}})) << out;
+  }
+}
+
+TEST(HelpFileMaker, DatabaseHelpPutsFieldNInSlotNPlusOne) {
+  TempDir dir;
+  WriteFile(dir.file("H.TXT"), "General\r\nhelp\r\n");
+  WriteFile(dir.file("H0.TXT"), "Field zero");
+  WriteFile(dir.file("H12.TXT"), "");
+  WriteFile(dir.file("H511.TXT"), "Last\x1a");
+  WriteFile(dir.file("H512.TXT"), "never read");
+  ASSERT_EQ(Aidgen(dir, {"H", "X.HLP"}).exit_code, 0);
+  std::string f = ReadFile(dir.file("X.HLP"));
+  std::string texts = "General\r\nhelp\r\n\x1a" "Field zero\x1a" "\x1a" "Last\x1a";
+  EXPECT_EQ(f.substr(4000), texts);
+  EXPECT_EQ(Slots(f), (std::map<int, uint32_t>{{0, 4000},
+                                                {1, 4016},
+                                                {13, 4027},
+                                                {512, 4028},
+                                                {513, 4000 + texts.size()}}));
+}
+
+TEST(HelpFileMaker, LongTextIsCutAt40000BytesAndClosedOnce) {
+  struct Case {
+    std::string text;
+    std::string stored;
+  };
+  const std::string a(40000, 'a');
+  const std::vector<Case> cases = {
+      {std::string(50000, 'b'), std::string(40000, 'b') + "\x1a"},
+      {a, a + "\x1a"},
+      {std::string(39999, 'c') + "\x1a", std::string(39999, 'c') + "\x1a"},
+      {std::string(39999, 'd') + "\x1a" "tail", std::string(39999, 'd') + "\x1a"},
+      {"x\x1ay", "x\x1ay\x1a"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir.file("H3.TXT"), c.text);
+    ASSERT_EQ(Aidgen(dir, {"H", "X.HLP"}).exit_code, 0);
+    std::string f = ReadFile(dir.file("X.HLP"));
+    EXPECT_EQ(f.size(), 4000 + c.stored.size());
+    EXPECT_TRUE(f.substr(4000) == c.stored) << c.text.size();
+    EXPECT_EQ(Slots(f), (std::map<int, uint32_t>{{4, 4000}, {513, f.size()}}));
+  }
+}
+
+TEST(HelpFileMaker, ProgramHelpByTheOutputNameAnywhereInAnyCase) {
+  struct Case {
+    const char* out;      // as typed
+    const char* written;  // host file that appears
+    bool program;
+  };
+  const Case cases[] = {
+      {"c:\\db\\kxlocate.hlp", "db/KXLOCATE.HLP", true},
+      {"KXLOCATE.HLP", "KXLOCATE.HLP", true},
+      {"KXLOCATE.HL", "KXLOCATE.HL", false},
+      {"my.hlp", "MY.HLP", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    kxtest::MakeDirs(dir.file("db"));
+    WriteFile(dir.file("H.TXT"), "general");
+    WriteFile(dir.file("H0.TXT"), "topic zero");
+    WriteFile(dir.file("H2.TXT"), "two");
+    RunResult r = Aidgen(dir, {"H", c.out});
+    ASSERT_EQ(r.exit_code, 0) << c.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\a'), c.program ? 1 : 0) << c.out;
+    std::string f = ReadFile(dir.file(c.written));
+    ASSERT_FALSE(f.empty()) << c.out;
+    EXPECT_EQ(f.substr(4000), "general\x1a" "topic zero\x1a" "two\x1a") << c.out;
+    std::map<int, uint32_t> want;
+    if (c.program)  // prefix.TXT is stored but slot 0 points at prefix0.TXT
+      want = {{0, 4008}, {2, 4019}, {512, 4023}};
+    else
+      want = {{0, 4000}, {1, 4008}, {3, 4019}, {513, 4023}};
+    EXPECT_EQ(Slots(f), want) << c.out;
+  }
+}
+
+TEST(HelpFileMaker, PrefixMayCarryADirectoryAndAnExistingFileIsReplaced) {
+  TempDir dir;
+  kxtest::MakeDirs(dir.file("TXT"));
+  WriteFile(dir.file("TXT/AB5.TXT"), "five");
+  WriteFile(dir.file("X.HLP"), std::string(9000, 'z'));
+  ASSERT_EQ(Aidgen(dir, {"C:\\TXT\\AB", "X.HLP"}).exit_code, 0);
+  std::string f = ReadFile(dir.file("X.HLP"));
+  EXPECT_EQ(f.size(), 4005u);
+  EXPECT_EQ(Slots(f), (std::map<int, uint32_t>{{6, 4000}, {513, 4005}}));
+}
+
+TEST(HelpFileMaker, WrongCommandLinesShowTheUsageScreenAndWriteNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"H"}, {"H", "X.HLP", "extra"}, {"?", "X.HLP"}, {"?H", "X.HLP"}};
+  for (const auto& args : cases) {
+    TempDir dir;
+    WriteFile(dir.file("H.TXT"), "general");
+    RunResult r = Aidgen(dir, args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(FileExists(dir.file("X.HLP")));
+    EXPECT_NE(r.out.find("│  KXAIDGEN v 4.0:  Make a HELP FILE for KXLOCATE from individual help"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("│  EXAMPLE:  KXAIDGEN WXLM WXLM.HLP <ENTER>"), std::string::npos);
+    EXPECT_EQ(r.out.rfind("\a┌", 0), 0u) << "one beep, then the frame from row 0, column 0";
+  }
+}
+
+TEST(HelpFileMaker, AHelpFileThatCannotBeCreatedFailsTheRun) {
+  TempDir dir;
+  WriteFile(dir.file("H.TXT"), "general");
+  RunResult r = Aidgen(dir, {"H", "NODIR\\X.HLP"});
+  EXPECT_NE(r.exit_code, 0);
+}
+
+}  // namespace
