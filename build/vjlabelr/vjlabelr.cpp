@@ -1,0 +1,314 @@
+// VJLABELR: turns a dBASE III table (.DBF, with its memo file .DBT) into tagged
+// text for the packer: one {name}value item per field that holds a value and
+// {EOR} after every live record. Owns the table reader and the output buffer.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "KX_TOOLS/kx_tools.h"
+#include "build/common/kit.h"
+#include "build/common/le.h"
+#include "platform/console.h"
+#include "platform/dosfs.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr int kMaxDbfFields = 512;
+constexpr size_t kBufSize = 60100;   // each of the three buffers
+constexpr size_t kLoadSize = 60000;  // whole records per table read, output per flush
+constexpr long kMemoBlock = 512;
+constexpr int kAttr = 0x17;
+constexpr int kColumn = 10;
+const char kEORmark[] = "{EOR}\r\n\r\n";
+
+const char kBanner[] = " VJLABELR version 2.2:  Converts dBASE file to a TAGGED TEXT file.";
+
+// The usage lines and their rows; row 3 holds the banner on every run.
+const struct {
+  int row;
+  const char* text;
+} kUsage[] = {
+    {5, " COMMAND LINE FORMAT:"},
+    {7, "       VJLABELR dbf_file tag_file [/0] <ENTER>"},
+    {9, " where dbf_file is the path\\name of the input DBF file"},
+    {10, "       tag_file is the path\\name of the output tagged text file"},
+    {11, "       option: /0 to ignore null (0) numeric fields"},
+};
+
+// One field descriptor of the table header.
+struct DBF {
+  char Name[12];
+  char Type;
+  uint8_t Length;
+  int8_t DecimalCount;
+  size_t Offset;  // of the field in the record, after the deletion flag
+};
+
+struct Converter {
+  DBF Field[kMaxDbfFields];
+  int NumFields = 0;
+  uint8_t VerNum = 0;
+  uint32_t RecCnt = 0;
+  uint16_t HdrLen = 0;
+  uint16_t RecLen = 0;
+  unsigned char* DbfBuf = nullptr;
+  unsigned char* DbtBuf = nullptr;
+  unsigned char* TagBuf = nullptr;
+  size_t tagptr = 0;
+  bool NoZeros = false;
+  uint32_t CurrentRecord = 0;
+  std::string dbf_name, dbt_name, tag_name;
+  FILE* dbf = nullptr;
+  FILE* dbt = nullptr;
+  FILE* tag = nullptr;
+  int line = 3;
+};
+
+Converter* g_conv = nullptr;  // the error routine's view of the screen row
+
+void Show(const std::string& text) {
+  SHOWSTR(0, static_cast<int16_t>(g_conv->line), kColumn, kAttr, text.c_str());
+  ++g_conv->line;
+}
+
+// Each piece of an error goes on a row of its own, without its leading line break.
+void ShowErrorPiece(const std::string& piece) {
+  Show(!piece.empty() && piece[0] == '\n' ? piece.substr(1) : piece);
+}
+
+[[noreturn]] void WriteError(int error_num) {
+  static const struct {
+    int num;
+    const char* text;
+  } kMessages[] = {
+      {1, "\nCOMMAND LINE ERROR."},
+      {2, "\nCANNOT OPEN INPUT FILE %s"},
+      {3, "\nCANNOT OPEN INPUT FILE %s"},
+      {4, "\nCANNOT OPEN OUTPUT FILE %s"},
+      {10, "\nINSUFFICIENT RAM MEMORY AVAILABLE."},
+      {20, "\nINSUFFICIENT DISK SPACE AVAILABLE."},
+  };
+  const char* text = "";
+  for (const auto& m : kMessages)
+    if (m.num == error_num) text = m.text;
+  std::string arg;
+  if (error_num == 2) arg = g_conv->dbf_name;
+  if (error_num == 3) arg = g_conv->dbt_name;
+  if (error_num == 4) arg = g_conv->tag_name;
+  kit::WriteError(error_num, kit::Fill(text, {arg}));
+}
+
+void FlushOutput(Converter& c) {
+  if (c.tagptr == 0) return;
+  size_t written = std::fwrite(c.TagBuf, 1, c.tagptr, c.tag);
+  if (written < c.tagptr || std::fflush(c.tag) != 0) {
+    std::fclose(c.tag);
+    c.tag = nullptr;
+    WriteError(20);
+  }
+  c.tagptr = 0;
+}
+
+// Every piece goes through the buffer; a piece that would reach the mark is
+// preceded by a flush.
+void Put(Converter& c, const void* data, size_t n) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  while (n > 0) {
+    size_t piece = n < kLoadSize / 2 ? n : kLoadSize / 2;
+    if (c.tagptr + piece >= kLoadSize) FlushOutput(c);
+    std::memcpy(c.TagBuf + c.tagptr, p, piece);
+    c.tagptr += piece;
+    p += piece;
+    n -= piece;
+  }
+}
+void Put(Converter& c, const std::string& s) { Put(c, s.data(), s.size()); }
+
+void PutTag(Converter& c, const DBF& f) { Put(c, std::string("{") + f.Name + "}"); }
+
+void ReadDbHdr(Converter& c) {
+  unsigned char hdr[32] = {};
+  if (std::fread(hdr, 1, sizeof hdr, c.dbf) != sizeof hdr) {
+    // A file shorter than its header holds no records.
+  }
+  c.VerNum = hdr[0];
+  c.RecCnt = kit::getu32(hdr + 4);
+  c.HdrLen = kit::getu16(hdr + 8);
+  c.RecLen = kit::getu16(hdr + 10);
+  int n = c.HdrLen > 33 ? (c.HdrLen - 33) / 32 : 0;
+  // The field table holds 512 descriptors; a header that announces more keeps the first 512.
+  if (n > kMaxDbfFields) n = kMaxDbfFields;
+  size_t offset = 1;
+  c.NumFields = 0;
+  for (int i = 0; i < n; ++i) {
+    unsigned char d[32] = {};
+    if (std::fread(d, 1, sizeof d, c.dbf) != sizeof d) break;
+    DBF& f = c.Field[c.NumFields++];
+    std::memset(f.Name, 0, sizeof f.Name);
+    for (int k = 0; k < 11 && d[k]; ++k) f.Name[k] = static_cast<char>(d[k]);
+    f.Type = static_cast<char>(d[11]);
+    f.Length = d[16];
+    f.DecimalCount = static_cast<int8_t>(d[17]);
+    f.Offset = offset;
+    offset += f.Length;
+  }
+  std::fseek(c.dbf, c.HdrLen, SEEK_SET);
+}
+
+// The memo text from block `block` on, up to its first 1Ah or the end of the file.
+void MemoOut(Converter& c, const DBF& f, long block) {
+  PutTag(c, f);
+  if (std::fseek(c.dbt, block * kMemoBlock, SEEK_SET) != 0) return;
+  for (;;) {
+    size_t got = std::fread(c.DbtBuf, 1, kMemoBlock, c.dbt);
+    const auto* eof = static_cast<const unsigned char*>(std::memchr(c.DbtBuf, 0x1A, got));
+    size_t take = eof ? static_cast<size_t>(eof - c.DbtBuf) : got;
+    Put(c, c.DbtBuf, take);
+    if (eof || got < static_cast<size_t>(kMemoBlock)) return;
+  }
+}
+
+bool AllOf(const unsigned char* p, size_t n, const char* set) {
+  for (size_t i = 0; i < n; ++i)
+    if (!std::strchr(set, p[i]) || p[i] == 0) return false;
+  return true;
+}
+
+void ConvertField(Converter& c, const DBF& f, const unsigned char* v, size_t len) {
+  if (f.Type == 'M') {
+    size_t i = 0, end = len < 10 ? len : 10;
+    while (i < end && v[i] == ' ') ++i;
+    long block = 0;
+    for (; i < end && v[i] >= '0' && v[i] <= '9'; ++i) block = block * 10 + (v[i] - '0');
+    if (block != 0 && c.dbt) MemoOut(c, f, block);
+    return;
+  }
+  size_t last = len;
+  while (last > 0 && v[last - 1] == ' ') --last;
+  if (last == 0) return;  // all blank
+  if (f.Type == 'N') {
+    if (c.NoZeros && AllOf(v, len, " 0.")) return;
+    unsigned char end = v[last - 1];
+    if (end < 0x2A || end > 0x3F) return;
+    PutTag(c, f);
+    Put(c, v, last);  // leading blanks kept: the value stays right-aligned
+  } else {
+    size_t first = 0;
+    while (v[first] == ' ') ++first;
+    PutTag(c, f);
+    Put(c, v + first, last - first);
+  }
+  Put(c, "\r\n", 2);
+}
+
+void ConvertRecord(Converter& c, const unsigned char* rec) {
+  if (rec[0] != ' ') return;  // marked deleted
+  for (int i = 0; i < c.NumFields; ++i) {
+    const DBF& f = c.Field[i];
+    // A descriptor that runs past the record length gives only the bytes the record holds.
+    if (f.Offset >= c.RecLen) continue;
+    size_t len = f.Length;
+    if (f.Offset + len > c.RecLen) len = c.RecLen - f.Offset;
+    ConvertField(c, f, rec + f.Offset, len);
+  }
+  Put(c, kEORmark, sizeof kEORmark - 1);
+}
+
+void ShowCount(const Converter& c) {
+  plat::con_goto(8, 17);
+  plat::con_write(std::to_string(c.CurrentRecord) + " ");
+  plat::con_flush();
+}
+
+void Convert(Converter& c) {
+  // A record of 0 bytes, or one longer than a load, cannot be read in whole loads;
+  // such a table converts to nothing.
+  const size_t RecsInMem = c.RecLen > 0 && c.RecLen <= kLoadSize ? kLoadSize / c.RecLen : 0;
+  if (RecsInMem == 0) return;
+  const size_t RemRecs = c.RecCnt % RecsInMem;
+  uint32_t left = c.RecCnt;
+  while (left > 0) {
+    const size_t want = RecsInMem * c.RecLen;
+    const size_t got = std::fread(c.DbfBuf, 1, want, c.dbf);
+    size_t take = got < want ? RemRecs : RecsInMem;
+    // Never more records than the read brought in, nor more than the header counts.
+    if (take > got / c.RecLen) take = got / c.RecLen;
+    if (take > left) take = left;
+    for (size_t r = 0; r < take; ++r) {
+      ++c.CurrentRecord;
+      if (c.CurrentRecord % 10 == 0) ShowCount(c);
+      ConvertRecord(c, c.DbfBuf + r * c.RecLen);
+    }
+    left -= static_cast<uint32_t>(take);
+    if (got < want) break;
+  }
+}
+
+std::string MemoName(const std::string& dbf_name) {
+  size_t dot = dbf_name.find_last_of('.');
+  size_t sep = dbf_name.find_last_of("\\/:");
+  // Without a dot in the file's own name the memo file's extension is added.
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return dbf_name + ".DBT";
+  return dbf_name.substr(0, dot) + ".DBT";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static Converter conv;
+  Converter& c = conv;
+  g_conv = &c;
+  kit::KitProgram prog;
+  prog.name = "VJLABELR";
+  prog.first_line = "ERROR IN VJLABELR.EXE:  ";
+  prog.exit_code = 255;
+  prog.show = ShowErrorPiece;
+  kit::SetKitProgram(prog);
+
+  W_CLEAR(0, 0, 0, 24, 79, kAttr);
+  Show(kBanner);
+  c.line = 5;
+  const int nargs = argc - 1;
+  if (nargs == 0 || (nargs == 1 && argv[1][0] == '?')) {
+    for (const auto& u : kUsage) SHOWSTR(0, static_cast<int16_t>(u.row), kColumn, kAttr, u.text);
+    plat::exit_process(0);
+  }
+  if (nargs == 1 || nargs >= 4) WriteError(1);
+
+  c.dbf_name = argv[1];
+  c.dbf = plat::dos_fopen(c.dbf_name, "rb");
+  if (!c.dbf) WriteError(2);
+  c.DbfBuf = static_cast<unsigned char*>(std::malloc(kBufSize));
+  c.DbtBuf = static_cast<unsigned char*>(std::malloc(kBufSize));
+  c.TagBuf = static_cast<unsigned char*>(std::malloc(kBufSize));
+  if (!c.DbfBuf || !c.DbtBuf || !c.TagBuf) WriteError(10);
+
+  ReadDbHdr(c);
+  Show(kit::Fill("Processing dBase data input file %s", {c.dbf_name}));
+  if (c.VerNum >= 0x83) {
+    c.dbt_name = MemoName(c.dbf_name);
+    c.dbt = plat::dos_fopen(c.dbt_name, "rb");
+    if (!c.dbt) WriteError(3);
+    Show(kit::Fill("Processing dBase memo input file %s", {c.dbt_name}));
+  }
+  c.tag_name = argv[2];
+  c.tag = plat::dos_fopen(c.tag_name, "wb");
+  if (!c.tag) WriteError(4);
+  Show(kit::Fill("Generating output file %s", {c.tag_name}));
+
+  c.NoZeros = nargs == 3 && argv[3][0] == '/' && argv[3][1] == '0';
+  SHOWSTR(0, 8, kColumn, kAttr, "RECORD ");
+  Convert(c);
+  ShowCount(c);
+  FlushOutput(c);
+
+  std::fclose(c.tag);
+  if (c.dbt) std::fclose(c.dbt);
+  std::fclose(c.dbf);
+  std::free(c.DbfBuf);
+  std::free(c.DbtBuf);
+  std::free(c.TagBuf);
+  plat::exit_process(0);
+}
