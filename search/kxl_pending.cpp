@@ -50,6 +50,9 @@ KX_PENDING int32_t MERGE_NOT(unsigned char*, unsigned char*, unsigned char*, uns
 KX_PENDING void HelpScreens(int, int) {}
 
 // ---- KXL_SHOW ------------------------------------------------------------------------------
+KX_PENDING int NumWB = 0;
+KX_PENDING FILE* HitFile = nullptr;
+KX_PENDING char HiliteChar[40] = {};
 KX_PENDING void ReadHits(long) {}
 KX_PENDING void LoadNextRecs() {}
 KX_PENDING void LoadPrevRecs() {}

@@ -171,6 +171,9 @@ void HelpScreens(int KX_code, int DB_code);
 
 // ---- KXL_SHOW: hit window, browser, full-record view, highlighting -----------------------
 // A cached record is the data-file record's bytes (VjdRecord layout), highlight codes included.
+extern int NumWB;                        // 8000-entry blocks of the hit list
+extern FILE* HitFile;                    // the hit list while it is read
+extern char HiliteChar[40];              // the letter each highlight code stands for
 void ReadHits(long Offset);
 void LoadNextRecs();
 void LoadPrevRecs();
