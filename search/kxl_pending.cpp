@@ -37,15 +37,6 @@ KX_PENDING long ExecuteSearch() { return 0; }
 KX_PENDING long AdjacencySearch(int) { return 0; }
 KX_PENDING long SearchYearTable(int) { return -1; }
 
-// ---- SORTHITS ------------------------------------------------------------------------------
-KX_PENDING void MAKE_TEMP(const char*) {}
-KX_PENDING void QWIKSORT(unsigned char*, uint16_t) {}
-KX_PENDING void MERGE_BUFFERS(unsigned char*, unsigned char*, unsigned char*, unsigned char*) {}
-KX_PENDING int32_t MERGE_FILES(unsigned char*, unsigned char*, unsigned char*, unsigned char*) { return 0; }
-KX_PENDING int32_t MERGE_AND(unsigned char*, unsigned char*, unsigned char*, unsigned char*) { return 0; }
-KX_PENDING int32_t MERGE_OR(unsigned char*, unsigned char*, unsigned char*, unsigned char*) { return 0; }
-KX_PENDING int32_t MERGE_NOT(unsigned char*, unsigned char*, unsigned char*, unsigned char*) { return 0; }
-
 // ---- KXL_HELP ------------------------------------------------------------------------------
 KX_PENDING void HelpScreens(int, int) {}
 

@@ -1,0 +1,2 @@
+# The search engine: hit sort, run merge and joins; the search over built databases.
+kx_test(test_sorthits sorthits_test.cpp LIBS kx_search kx_platform)
