@@ -1,0 +1,524 @@
+// KXL_OUT writers: WriteData and the five output formats (ASCII with a name column,
+// fixed columns, delimited, dBASE III table with its memo file, graphics symbols),
+// byte for byte; the walk over the hit list and the progress strip.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "build/common/le.h"
+#include "build/common/terms.h"
+#include "platform/dosfs.h"
+#include "search/kxl_out.h"
+#include "search/kxlocate.h"
+
+long CurrentRecord = 0;
+
+namespace {
+
+constexpr int kWrapWidth = 60;       // values longer than this are broken or split
+constexpr int kWrapBack = 30;        // a break is looked for at most this far back (31 places)
+constexpr int kNameCol = 12;         // ASCII name column
+constexpr int kMemoWidth = 10;       // dBASE memo column: the block number
+constexpr int kMemoBlock = 512;
+constexpr int kMemoLine = 60;        // long character memos get a line break near here
+constexpr int kHitBlockBytes = kOutHitsPerBlock * kit::kHitEntrySize;
+const char kAsciiSep[] = "\r\n            ";   // CR LF and the name column's indent
+const char kDelimSep[] = " ";
+
+struct Entry {
+  int num;
+  const unsigned char* d;
+  int len;
+};
+
+// A record's entries as stored, each clipped to the bytes the record really has,
+// so a short read or a damaged header never reaches past the buffer.
+struct ParsedRec {
+  std::vector<Entry> entries;
+  int data_start = 0;
+  int length = 0;
+};
+
+ParsedRec ParseRecord(unsigned char* rec, int reclen) {
+  ParsedRec pr;
+  pr.length = reclen;
+  if (reclen < 2) return pr;
+  int n = kit::get16(rec);
+  if (n < 0) n = 0;
+  if (2 + 4 * n > reclen) n = (reclen - 2) / 4;
+  int p = 2 + 4 * n;
+  pr.data_start = p;
+  for (int i = 0; i < n; ++i) {
+    int num = kit::get16(rec + 2 + 4 * i);
+    int len = kit::get16(rec + 4 + 4 * i);
+    if (len < 0) len = 0;
+    if (len > reclen - p) len = reclen - p;
+    pr.entries.push_back({num, rec + p, len});
+    p += len;
+  }
+  return pr;
+}
+
+// Length of a record held in memory, from its own header.
+int GivenLength(const unsigned char* rec) {
+  int n = kit::get16(rec);
+  if (n < 0) n = 0;
+  int len = 2 + 4 * n;
+  for (int i = 0; i < n; ++i) {
+    int l = kit::get16(rec + 4 + 4 * i);
+    if (l > 0) len += l;
+  }
+  return len;
+}
+
+bool Chosen(int f) { return f >= 0 && f < NumFields && Fields[f].Selected[1] == kOutTagged; }
+
+// How a field is laid out in fixed and dBASE output: L counts as C, and a C or L
+// field over 255 columns is a long character field (B) that dBASE keeps as a memo.
+char ColumnKind(const FieldData& fd) {
+  char t = fd.Type == 'L' ? 'C' : fd.Type;
+  if (t == 'C' && fd.Length > 255) t = 'B';
+  return t;
+}
+
+int ColumnWidth(const FieldData& fd, bool dbase) {
+  char k = ColumnKind(fd);
+  if (k == 'B' || (dbase && k == 'M')) return kMemoWidth;
+  return fd.Length > 0 ? fd.Length : 0;
+}
+
+void Put(std::string& out, const unsigned char* d, int len) {
+  out.append(reinterpret_cast<const char*>(d), static_cast<size_t>(len));
+}
+
+// A long value broken at a blank within the last 31 places of every 60.
+void PutWrapped(std::string& out, const unsigned char* d, int len, const char* sep) {
+  int cur = 0;
+  while (cur + kWrapWidth < len) {
+    int end = cur + kWrapBack;
+    for (int q = cur + kWrapWidth; q >= cur + kWrapBack; --q) {
+      if (d[q] == ' ') {
+        end = q;
+        break;
+      }
+    }
+    Put(out, d + cur, end - cur + 1);
+    out += sep;
+    cur = end + 1;
+  }
+  Put(out, d + cur, len - cur);
+}
+
+// A memo or line field: each NUL between its lines becomes the separator.
+void PutLines(std::string& out, const unsigned char* d, int len, const char* sep) {
+  int start = 0;
+  for (int i = 0; i < len; ++i) {
+    if (d[i] == 0) {
+      Put(out, d + start, i - start);
+      out += sep;
+      start = i + 1;
+    }
+  }
+  Put(out, d + start, len - start);
+}
+
+void PutValue(std::string& out, const FieldData& fd, const Entry& e, const char* sep) {
+  if (e.len <= kWrapWidth)
+    Put(out, e.d, e.len);
+  else if (fd.Type == 'M' || fd.Type == 'c')
+    PutLines(out, e.d, e.len, sep);
+  else
+    PutWrapped(out, e.d, e.len, sep);
+}
+
+void PutName(std::string& out, const FieldData& fd, int width) {
+  int i = 0;
+  for (; i < width && fd.Name[i] != '\0'; ++i) out += fd.Name[i];
+  for (; i < width; ++i) out += ' ';
+}
+
+// The table's fields in order walked together with the record's entries: an entry
+// is used by the field of its number, and an entry out of table order (or a
+// repeated one) is passed over instead of holding up the fields after it.
+template <typename Fn>
+void WalkFields(const ParsedRec& pr, Fn each_selected) {
+  size_t e = 0;
+  for (int f = 0; f < NumFields; ++f) {
+    while (e < pr.entries.size() && pr.entries[e].num < f) ++e;
+    const Entry* hit = nullptr;
+    if (e < pr.entries.size() && pr.entries[e].num == f) hit = &pr.entries[e++];
+    if (Chosen(f)) each_selected(f, hit);
+  }
+}
+
+void WriteAscii(std::string& out, const ParsedRec& pr) {
+  if (!KeepNulls) {
+    for (const Entry& e : pr.entries) {
+      if (!Chosen(e.num)) continue;
+      PutName(out, Fields[e.num], kNameCol);
+      PutValue(out, Fields[e.num], e, kAsciiSep);
+      out += "\r\n";
+    }
+    return;
+  }
+  WalkFields(pr, [&](int f, const Entry* e) {
+    PutName(out, Fields[f], kNameCol);
+    if (e != nullptr) PutValue(out, Fields[f], *e, kAsciiSep);
+    out += "\r\n";
+  });
+}
+
+// DelimChar 0 (the option /D= with no character) encloses nothing rather than
+// putting NUL bytes into a text file.
+void PutDelim(std::string& out) {
+  if (DelimChar != 0) out += static_cast<char>(DelimChar);
+}
+
+void WriteDelimited(std::string& out, const ParsedRec& pr) {
+  bool first = true;
+  WalkFields(pr, [&](int f, const Entry* e) {
+    if (!first) out += ',';
+    first = false;
+    bool quoted = Fields[f].Type != 'N';
+    if (quoted) PutDelim(out);
+    if (e != nullptr) PutValue(out, Fields[f], *e, kDelimSep);
+    if (quoted) PutDelim(out);
+  });
+}
+
+void WriteDelimitedHeader(std::string& out) {
+  bool first = true;
+  for (int f = 0; f < NumFields; ++f) {
+    if (!Chosen(f)) continue;
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    for (int i = 0; i < 14 && Fields[f].Name[i] != '\0' && Fields[f].Name[i] != ' '; ++i)
+      out += Fields[f].Name[i];
+    out += '"';
+  }
+  out += "\r\n";
+}
+
+struct MemoFile {
+  FILE* f = nullptr;
+  long block_num = 1;
+};
+
+// One memo value at the next free block; returns its block number. A long
+// character value gets CR LF at its last blank each time 60 characters have been
+// copied since the last break; NUL bytes between memo lines become CR LF.
+long WriteMemo(MemoFile& mf, const FieldData& fd, const Entry& e) {
+  long at = mf.block_num;
+  std::string m;
+  bool breaks = ColumnKind(fd) == 'B';
+  int count = 0;
+  size_t line_start = 0;
+  for (int i = 0; i < e.len; ++i) {
+    unsigned char b = e.d[i];
+    if (b == 0) {
+      m += "\r\n";
+      continue;
+    }
+    m += static_cast<char>(b);
+    if (!breaks || ++count < kMemoLine) continue;
+    size_t q = m.size();
+    while (q > line_start && m[q - 1] != ' ') --q;
+    if (q > line_start) {
+      m[q - 1] = '\r';
+      m.insert(q, 1, '\n');
+      line_start = q + 1;
+    }
+    count = 0;
+  }
+  m += '\x1a';
+  size_t blocks = m.size() / kMemoBlock + 1;
+  m.resize(blocks * kMemoBlock, '\0');
+  if (mf.f != nullptr) {
+    std::fseek(mf.f, static_cast<long>(kMemoBlock) * at, SEEK_SET);
+    std::fwrite(m.data(), 1, m.size(), mf.f);
+  }
+  mf.block_num += static_cast<long>(blocks);
+  return at;
+}
+
+// Fixed (dbase false) and dBASE records: one line of columns in table order.
+void WriteColumns(std::string& out, const ParsedRec& pr, bool dbase, MemoFile* mf) {
+  size_t width = dbase ? 1 : 0;
+  for (int f = 0; f < NumFields; ++f)
+    if (Chosen(f)) width += static_cast<size_t>(ColumnWidth(Fields[f], dbase));
+  std::string line(width, ' ');
+  // Values longer than their column run on into the next ones, but never past the line.
+  auto place = [&](long at, const unsigned char* d, int len) {
+    for (int i = 0; i < len; ++i)
+      if (at + i >= 0 && static_cast<size_t>(at + i) < line.size()) line[at + i] = static_cast<char>(d[i]);
+  };
+  long pos = dbase ? 1 : 0;
+  for (int f = 0; f < NumFields; ++f) {
+    if (!Chosen(f)) continue;
+    const FieldData& fd = Fields[f];
+    const Entry* e = nullptr;
+    for (const Entry& x : pr.entries)
+      if (x.num == f) {
+        e = &x;
+        break;
+      }
+    char kind = ColumnKind(fd);
+    if (e != nullptr) {
+      switch (kind) {
+        case 'N':
+        case 'n':
+          place(pos + fd.Length - e->len, e->d, e->len);
+          break;
+        case 'C':
+        case 'c':
+          place(pos, e->d, e->len);
+          break;
+        case 'B':
+        case 'M':
+          if (dbase && mf != nullptr && e->len > 0 && !(e->len == 1 && e->d[0] == ' ')) {
+            char num[24];
+            std::snprintf(num, sizeof num, "%10ld", WriteMemo(*mf, fd, *e));
+            place(pos, reinterpret_cast<const unsigned char*>(num), kMemoWidth);
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    pos += ColumnWidth(fd, dbase);
+  }
+  out += line;
+}
+
+bool IsMemoColumn(const FieldData& fd) {
+  char k = ColumnKind(fd);
+  return k == 'M' || k == 'B';
+}
+
+void WriteDbaseHeader(std::string& out, long recs) {
+  int nflds = 0;
+  int reclen = 1;
+  bool memo = false;
+  for (int f = 0; f < NumFields; ++f) {
+    if (!Chosen(f)) continue;
+    ++nflds;
+    reclen += ColumnWidth(Fields[f], true);
+    memo = memo || IsMemoColumn(Fields[f]);
+  }
+  int16_t attrib = 0;
+  uint16_t ftime = 0, fdate = 0;
+  int32_t fsize = 0;
+  F_GETDAT(DbName[4], &attrib, &ftime, &fdate, &fsize);
+  std::vector<unsigned char> h(static_cast<size_t>(32 * nflds + 33), 0);
+  h[0] = memo ? 0x83 : 0x03;
+  h[1] = static_cast<unsigned char>(((fdate >> 9) & 0x7F) + 80);
+  h[2] = static_cast<unsigned char>((fdate >> 5) & 0x0F);
+  h[3] = static_cast<unsigned char>(fdate & 0x1F);
+  kit::put32(&h[4], static_cast<int32_t>(recs));
+  kit::putu16(&h[8], static_cast<uint16_t>(32 * nflds + 33));
+  kit::putu16(&h[10], static_cast<uint16_t>(reclen));
+  unsigned char* d = &h[32];
+  for (int f = 0; f < NumFields; ++f) {
+    if (!Chosen(f)) continue;
+    const FieldData& fd = Fields[f];
+    bool ended = false;
+    for (int i = 0; i < 14; ++i) {
+      char c = ended ? ' ' : fd.Name[i];
+      if (c == '\0') {
+        ended = true;
+        c = ' ';
+      }
+      d[i] = static_cast<unsigned char>(c == ' ' ? '_' : c);
+    }
+    d[11] = static_cast<unsigned char>(IsMemoColumn(fd) ? 'M' : fd.Type);
+    d[16] = static_cast<unsigned char>(IsMemoColumn(fd) ? kMemoWidth : (fd.Length & 0xFF));
+    d[17] = static_cast<unsigned char>((fd.Type == 'N' || fd.Type == 'n') ? fd.DecPlc : 0);
+    d += 32;
+  }
+  h.back() = 0x0D;
+  out.append(reinterpret_cast<const char*>(h.data()), h.size());
+}
+
+void WriteGraphicsHeader(std::string& out) {
+  char buf[256];
+  int c = ColorCode;
+  std::snprintf(buf, sizeof buf, "TYPE = RECTANGLE+TEXT\r\nPIXEL_RANGE = 10.0 0.0 km\r\n");
+  out += buf;
+  std::snprintf(buf, sizeof buf, "COLORS = 1\r\n  %x \r\nTEXT_COLOR = %x\r\n", c, c);
+  out += buf;
+  std::snprintf(buf, sizeof buf, "TEXT_SIZE  = 2\r\nSYMBOL_ROWS = 3 HOT_SPOT 2\r\n");
+  out += buf;
+  std::snprintf(buf, sizeof buf, "SYMBOL_COLS = 3 HOT_SPOT 2\r\n");
+  out += buf;
+  std::snprintf(buf, sizeof buf, "BEGIN_SYMBOL\r\n* %x *\r\n%x %x %x\r\n* %x *\r\nEND\r\n", c, c, c,
+                c, c);
+  out += buf;
+}
+
+// A coordinate text: a decimal number, or with LLConv 4 and up a whole number
+// DDDMMSS. A text that does not scan leaves the value as it was.
+void ScanCoordinate(const Entry& e, float& value) {
+  char buf[15];
+  bool dms = LLConv >= 4;
+  std::memset(buf, dms ? 0 : ' ', sizeof buf);
+  int n = e.len < 14 ? e.len : 14;
+  std::memcpy(buf, e.d, static_cast<size_t>(n));
+  buf[14] = '\0';
+  if (!dms) {
+    float v;
+    if (std::sscanf(buf, "%f", &v) == 1) value = v;
+    return;
+  }
+  long v;
+  if (std::sscanf(buf, "%ld", &v) != 1) return;
+  int32_t w = static_cast<int32_t>(v);
+  int32_t deg = w / 10000;
+  int32_t min = (w - 10000 * deg) / 100;
+  int32_t sec = w - 10000 * deg - 100 * min;
+  value = static_cast<float>(deg + min / 60.0 + sec / 3600.0);
+}
+
+void WriteGraphics(std::string& out, const ParsedRec& pr, float& lat, float& lon) {
+  for (const Entry& e : pr.entries) {
+    if (e.num == LatField) ScanCoordinate(e, lat);
+    if (e.num == LonField) ScanCoordinate(e, lon);
+  }
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "_ %f %f _\r\n", static_cast<double>(static_cast<float>(LatCoeff * lat)),
+                static_cast<double>(static_cast<float>(LonCoeff * lon)));
+  out += buf;
+}
+
+void Emit(const std::string& s) {
+  if (!s.empty()) std::fwrite(s.data(), 1, s.size(), FP_Out);
+}
+
+void ShowProgress(long done, long total) {
+  char num[24];
+  SHOWSTR(0, 22, 65, static_cast<int16_t>(Color1), " RECORD ");
+  std::snprintf(num, sizeof num, "%ld", done);
+  SHOWSTRI(0, 22, 73, static_cast<int16_t>(Color1), num, 7);
+  SHOWSTR(0, 23, 65, static_cast<int16_t>(Color1), "     OF ");
+  std::snprintf(num, sizeof num, "%ld", total);
+  SHOWSTRI(0, 23, 73, static_cast<int16_t>(Color1), num, 7);
+}
+
+}  // namespace
+
+void WriteData(unsigned char* recaddress, int out_format, long num_out) {
+  if (out_format < 0 || out_format >= kOutFormats || FP_Out == nullptr) return;
+  long recs_tagged = 0;
+  if (num_out == 1) {
+    recs_tagged = 1;
+  } else if (OutRecs == 1) {
+    recs_tagged = Hits;
+  } else if (RecTag != nullptr) {
+    for (long n = 1; n <= Hits; ++n)
+      if (RecTag[n] == kOutTagged) ++recs_tagged;
+  }
+  char* progress = W_SAVE(0, 22, 65, 24, 79);
+  const bool dbase = out_format == 3;
+  std::string out;
+  MemoFile memo;
+  bool memo_found = false;
+  if (dbase) {
+    int64_t need = 0;
+    for (int f = 0; f < NumFields; ++f)
+      if (Chosen(f) && Fields[f].Length > 0) need += Fields[f].Length;
+    need *= recs_tagged;
+    if (need > INT32_MAX) need = INT32_MAX;
+    if (!DISKFREE(-1, 0, static_cast<int32_t>(need))) {
+      ShowErrorMessage(17, 0);
+      W_RESTOR(0, 22, 65, 24, 79, progress, 1);
+      return;
+    }
+    WriteDbaseHeader(out, recs_tagged);
+    for (int f = 0; f < NumFields; ++f) memo_found = memo_found || (Chosen(f) && IsMemoColumn(Fields[f]));
+    if (memo_found) {
+      std::string name = FileName;
+      if (!name.empty()) name.back() = 'T';
+      memo.f = plat::dos_fopen(name, "w+b");
+      if (memo.f != nullptr) {
+        std::vector<char> zero(kMemoBlock, 0);
+        std::fwrite(zero.data(), 1, zero.size(), memo.f);
+      }
+    }
+  } else if (out_format == 2 && MakeHdr == 1) {
+    WriteDelimitedHeader(out);
+  } else if (out_format == 4) {
+    WriteGraphicsHeader(out);
+  }
+  Emit(out);
+
+  HitFile = plat::dos_fopen("leftside.vjd", "rb");
+  CurrentRecord = 1;
+  long rec_count = 0;
+  float lat = 0.0f, lon = 0.0f;
+  std::vector<unsigned char> recbuf;
+  bool done = recs_tagged <= 0;
+  // The record given is written even when no hit list stands behind it.
+  const int blocks = (num_out == 1 && NumWB < 1) ? 1 : NumWB;
+  for (int block = 1; block <= blocks && !done; ++block) {
+    long in_block = kOutHitsPerBlock;
+    if (block == blocks) in_block = Hits - static_cast<long>(kOutHitsPerBlock) * (blocks - 1);
+    if (num_out != 1) {
+      size_t got = 0;
+      if (HitFile != nullptr) got = std::fread(WB[0], 1, kHitBlockBytes, HitFile);
+      if (static_cast<long>(got / kit::kHitEntrySize) < in_block) in_block = static_cast<long>(got / kit::kHitEntrySize);
+    } else if (in_block < 1) {
+      in_block = 1;
+    }
+    for (long i = 0; i < in_block && !done; ++i) {
+      bool tagged = RecTag != nullptr && CurrentRecord <= Hits && RecTag[CurrentRecord] == kOutTagged;
+      if (tagged || num_out == 1 || OutRecs == 1) {
+        unsigned char* rec;
+        int reclen;
+        if (num_out == 1) {
+          rec = recaddress;
+          reclen = rec != nullptr ? GivenLength(rec) : 0;
+        } else {
+          kit::HitEntry h = kit::GetHitEntry(WB[0] + i * kit::kHitEntrySize);
+          reclen = h.RecLen;
+          recbuf.assign(static_cast<size_t>(reclen) + 2, 0);
+          size_t got = 0;
+          if (DBFile[4] != nullptr && std::fseek(DBFile[4], h.VjdOffset, SEEK_SET) == 0)
+            got = std::fread(recbuf.data(), 1, static_cast<size_t>(reclen), DBFile[4]);
+          reclen = static_cast<int>(got);
+          rec = recbuf.data();
+        }
+        ParsedRec pr = ParseRecord(rec, reclen);
+        for (int b = pr.data_start; b < pr.length; ++b)
+          if (rec[b] >= 1 && rec[b] <= 31) rec[b] = static_cast<unsigned char>(HiliteChar[rec[b]]);
+        out.clear();
+        switch (out_format) {
+          case 0: WriteAscii(out, pr); break;
+          case 1: WriteColumns(out, pr, false, nullptr); break;
+          case 2: WriteDelimited(out, pr); break;
+          case 3: WriteColumns(out, pr, true, &memo); break;
+          default: WriteGraphics(out, pr, lat, lon); break;
+        }
+        if (out_format <= 2) out += "\r\n";
+        Emit(out);
+        ++rec_count;
+        ShowProgress(rec_count, recs_tagged);
+      }
+      ++CurrentRecord;
+      if (rec_count == recs_tagged) done = true;
+    }
+  }
+  if (memo.f != nullptr) {
+    unsigned char head[4];
+    kit::put32(head, static_cast<int32_t>(memo.block_num));
+    std::fseek(memo.f, 0, SEEK_SET);
+    std::fwrite(head, 1, 4, memo.f);
+    std::fclose(memo.f);
+  }
+  if (HitFile != nullptr) std::fclose(HitFile);
+  HitFile = nullptr;
+  BOOP(100, 100);
+  BOOP(1000, 100);
+  W_RESTOR(0, 22, 65, 24, 79, progress, 1);
+}

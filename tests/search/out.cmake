@@ -1,0 +1,2 @@
+# Output dialog and writers.
+kx_test(test_kxl_out_write out_write_test.cpp LIBS kx_search kx_search_fixture kx_platform)

@@ -1,0 +1,444 @@
+// Output writers: each format byte for byte from records given as the full-record
+// view hands them over, the dBASE table and memo file, and the walk over a real
+// database's hit list (all hits, tagged hits, blocks of 8000, disk space).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "build/common/terms.h"
+#include "build/common/vjd.h"
+#include "db_fixture.h"
+#include "platform/dosfs.h"
+#include "platform/dosfs_extra.h"
+#include "platform/headless.h"
+#include "search/kxl_out.h"
+#include "search/kxlocate.h"
+
+namespace {
+
+struct Fld {
+  const char* name;
+  char type;
+  int length;
+  int dec;
+  bool out;   // output tag set
+};
+
+// The writer's globals for one test: the field table, the hit window buffer, the
+// output stream, and a drive C of its own (or the fixture database's).
+class OutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::set_drive_map("C=" + dir_.path());
+    plat::set_drive(2);
+    plat::change_dir("C:\\");
+    wb_.assign(kWorkBufBytes, 0);
+    WB[0] = wb_.data();
+    OutRecs = 0;
+    NumberOut = 1;
+    KeepNulls = 0;
+    MakeHdr = 0;
+    ColorCode = 3;
+    DelimChar = '"';
+    LLConv = 0;
+    LatCoeff = LonCoeff = 1;
+    LatField = LonField = -1;
+    Hits = 0;
+    NumWB = 0;
+    RecTag = nullptr;
+    DBFile[4] = nullptr;
+    std::memset(HiliteChar, 0, sizeof HiliteChar);
+    std::snprintf(FileName, sizeof FileName, "C:\\OUTPUT.TXT");
+    kxtest::WriteFile(dir_.file("DATA.VJD"), "x");
+    std::snprintf(DbName[4], sizeof DbName[4], "C:\\DATA.VJD");
+  }
+  void TearDown() override {
+    if (DBFile[4] != nullptr) std::fclose(DBFile[4]);
+    DBFile[4] = nullptr;
+    WB[0] = nullptr;
+    Fields = nullptr;
+    NumFields = 0;
+    RecTag = nullptr;
+    Hits = 0;
+    NumWB = 0;
+    plat::set_free_space_hook(nullptr);
+  }
+
+  void SetFields(const std::vector<Fld>& flds) {
+    fields_.assign(flds.size(), FieldData{});
+    for (size_t i = 0; i < flds.size(); ++i) {
+      FieldData& fd = fields_[i];
+      std::snprintf(fd.Name, sizeof fd.Name, "%-14s", flds[i].name);
+      fd.Type = flds[i].type;
+      fd.Length = static_cast<int16_t>(flds[i].length);
+      fd.DecPlc = static_cast<int16_t>(flds[i].dec);
+      fd.Selected[0] = kTagMark;
+      fd.Selected[1] = flds[i].out ? kTagMark : ' ';
+    }
+    Fields = fields_.data();
+    NumFields = static_cast<int>(fields_.size());
+  }
+
+  static std::vector<unsigned char> Record(const std::vector<std::pair<int, std::string>>& entries) {
+    kit::VjdRecord r;
+    for (const auto& e : entries) {
+      r.RecHdr.push_back({static_cast<int16_t>(e.first), static_cast<int16_t>(e.second.size())});
+      r.data += e.second;
+    }
+    r.NumFldsInRec = static_cast<int16_t>(entries.size());
+    std::string bytes;
+    kit::EncodeVjdRecord(r, bytes);
+    std::vector<unsigned char> rec(bytes.begin(), bytes.end());
+    rec.resize(rec.size() + 10, 0);   // the cache's reserve after the record
+    return rec;
+  }
+
+  // Runs the writer into FileName and returns the file's bytes.
+  std::string Write(unsigned char* rec, int format, long num_out) {
+    FP_Out = plat::dos_fopen(FileName, "wb");
+    EXPECT_NE(FP_Out, nullptr);
+    WriteData(rec, format, num_out);
+    std::fclose(FP_Out);
+    FP_Out = nullptr;
+    std::string host;
+    plat::resolve(FileName, host);
+    return kxtest::ReadFile(host);
+  }
+  std::string WriteGiven(const std::vector<std::pair<int, std::string>>& entries, int format) {
+    std::vector<unsigned char> rec = Record(entries);
+    return Write(rec.data(), format, 1);
+  }
+
+  plat::Headless hl_;
+  kxtest::TempDir dir_;
+  std::vector<FieldData> fields_;
+  std::vector<unsigned char> wb_;
+};
+
+std::string Words(int n) {   // n words of nine letters, each followed by a blank
+  std::string s;
+  for (int i = 0; i < n; ++i) s += std::string(9, static_cast<char>('a' + i % 26)) + " ";
+  return s;
+}
+const std::string kIndent = "\r\n            ";
+
+// ---- The text formats over one record --------------------------------------------------
+
+struct TextCase {
+  const char* what;
+  std::vector<Fld> fields;
+  int format;
+  int keep_nulls;
+  int make_hdr;
+  std::vector<std::pair<int, std::string>> entries;
+  std::string expected;
+};
+
+TEST_F(OutTest, TextFormatsOfOneRecord) {
+  const std::string w13 = Words(13);   // 130 characters
+  const std::string m3 = std::string("first line of the memo field") + '\0' + "the second line" + '\0' +
+                         "and the third line ends it";
+  const std::vector<Fld> tyn = {{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, true},
+                                {"NOTES", 'C', 60, 0, true}};
+  const std::vector<TextCase> cases = {
+      {"ascii: a long C value in chunks of 60, 60 and 10", {{"BODY", 'C', 150, 0, true}}, 0, 0, 0,
+       {{0, w13}},
+       "BODY        " + w13.substr(0, 60) + kIndent + w13.substr(60, 60) + kIndent + w13.substr(120) +
+           "\r\n\r\n"},
+      {"ascii: no blank within reach breaks after 31", {{"BODY", 'C', 150, 0, true}}, 0, 0, 0,
+       {{0, std::string(70, 'x')}},
+       "BODY        " + std::string(31, 'x') + kIndent + std::string(39, 'x') + "\r\n\r\n"},
+      {"ascii: exactly 60 stays whole", {{"BODY", 'C', 150, 0, true}}, 0, 0, 0,
+       {{0, std::string(60, 'y')}}, "BODY        " + std::string(60, 'y') + "\r\n\r\n"},
+      {"ascii: M lines each on its own indented line", {{"NOTES", 'M', 200, 0, true}}, 0, 0, 0,
+       {{0, m3}},
+       "NOTES       first line of the memo field" + kIndent + "the second line" + kIndent +
+           "and the third line ends it\r\n\r\n"},
+      {"ascii: a short M value keeps its NUL", {{"NOTES", 'M', 200, 0, true}}, 0, 0, 0,
+       {{0, std::string("a\0b", 3)}}, std::string("NOTES       a\0b\r\n\r\n", 19)},
+      {"ascii: stored order, untagged fields left out",
+       {{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, false}, {"NOTES", 'C', 60, 0, true}}, 0, 0, 0,
+       {{2, "n"}, {1, "1990"}, {0, "t"}}, "NOTES       n\r\nTITLE       t\r\n\r\n"},
+      {"ascii: a name is cut to 12", {{"LONGFIELDNAME", 'C', 20, 0, true}}, 0, 0, 0, {{0, "v"}},
+       "LONGFIELDNAM" "v\r\n\r\n"},
+      {"ascii keep nulls: a missing field is its name alone", tyn, 0, 1, 0, {{0, "t"}, {2, "n"}},
+       "TITLE       t\r\nYEAR        \r\nNOTES       n\r\n\r\n"},
+      {"ascii keep nulls: an untagged field's entry does not hold up the rest",
+       {{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, false}, {"NOTES", 'C', 60, 0, true}}, 0, 1, 0,
+       {{0, "t"}, {1, "1990"}, {2, "n"}}, "TITLE       t\r\nNOTES       n\r\n\r\n"},
+      {"ascii keep nulls: a repeated entry is passed over", tyn, 0, 1, 0,
+       {{0, "t"}, {0, "again"}, {1, "1990"}}, "TITLE       t\r\nYEAR        1990\r\nNOTES       \r\n\r\n"},
+      {"delimited: header of names and a record line", {{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, true}},
+       2, 0, 1, {{0, "Ice Age"}, {1, "1990"}}, "\"TITLE\",\"YEAR\"\r\n\"Ice Age\",1990\r\n"},
+      {"delimited: a missing C field gives two delimiters", tyn, 2, 0, 0, {{1, "1990"}},
+       "\"\",1990,\"\"\r\n"},
+      {"delimited: a missing N field gives nothing between the commas", tyn, 2, 0, 0,
+       {{0, "t"}, {2, "n"}}, "\"t\",,\"n\"\r\n"},
+      {"delimited: lower-case n is enclosed", {{"COUNT", 'n', 5, 0, true}}, 2, 0, 0, {{0, "12"}},
+       "\"12\"\r\n"},
+      {"delimited: delimiters inside a value unchanged", {{"TITLE", 'C', 20, 0, true}}, 2, 0, 0,
+       {{0, "a \"b\""}}, "\"a \"b\"\"\r\n"},
+      {"delimited: a long value breaks with two blanks", {{"BODY", 'C', 150, 0, true}}, 2, 0, 0,
+       {{0, w13}}, "\"" + w13.substr(0, 60) + " " + w13.substr(60, 60) + " " + w13.substr(120) + "\"\r\n"},
+      {"delimited: M lines joined by one blank", {{"NOTES", 'M', 200, 0, true}}, 2, 0, 0, {{0, m3}},
+       "\"first line of the memo field the second line and the third line ends it\"\r\n"},
+      {"fixed: N right-aligned, C left, D and M blank",
+       {{"TITLE", 'C', 10, 0, true}, {"YEAR", 'N', 8, 0, true}, {"WHEN", 'D', 6, 0, true},
+        {"NOTES", 'M', 5, 0, true}, {"SKIP", 'C', 4, 0, false}},
+       1, 0, 0, {{0, "Ice"}, {1, "123"}, {2, "199001"}, {3, "memo"}, {4, "zzzz"}},
+       "Ice       " "     123" "      " "     " "\r\n"},
+      {"fixed: an absent field leaves blanks; the first entry of a number counts",
+       {{"TITLE", 'C', 4, 0, true}, {"YEAR", 'N', 4, 0, true}}, 1, 0, 0, {{1, "7"}, {1, "8"}},
+       "       7\r\n"},
+      {"fixed: L is character, a long character field takes 10 blank columns",
+       {{"FLAG", 'L', 1, 0, true}, {"LONG", 'C', 300, 0, true}, {"END", 'C', 1, 0, true}}, 1, 0, 0,
+       {{0, "T"}, {1, "long text"}, {2, "e"}}, "T" + std::string(10, ' ') + "e\r\n"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFields(c.fields);
+    KeepNulls = c.keep_nulls;
+    MakeHdr = c.make_hdr;
+    EXPECT_EQ(WriteGiven(c.entries, c.format), c.expected);
+  }
+}
+
+TEST_F(OutTest, DelimiterOptionAndNone) {
+  SetFields({{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, true}});
+  DelimChar = '\'';
+  EXPECT_EQ(WriteGiven({{0, "x"}, {1, "2"}}, 2), "'x',2\r\n");
+  DelimChar = 0;   // /D= with nothing after it
+  EXPECT_EQ(WriteGiven({{0, "x"}, {1, "2"}}, 2), "x,2\r\n");
+}
+
+TEST_F(OutTest, HighlightCodesBecomeTheirLetters) {
+  SetFields({{"TITLE", 'C', 30, 0, true}});
+  HiliteChar[1] = 'i';
+  HiliteChar[2] = 'I';
+  std::vector<unsigned char> rec = Record({{0, "\x02" "CE and n\x01" "ce"}});
+  EXPECT_EQ(Write(rec.data(), 0, 1), "TITLE       ICE and nice\r\n\r\n");
+  // The record given is mended in place.
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(rec.data()) + 6, 12), "ICE and nice");
+}
+
+TEST_F(OutTest, FormatOutsideTheFiveWritesNothing) {
+  SetFields({{"TITLE", 'C', 30, 0, true}});
+  EXPECT_EQ(WriteGiven({{0, "x"}}, 5), "");
+  EXPECT_EQ(WriteGiven({{0, "x"}}, -1), "");
+  EXPECT_TRUE(hl_.tones().empty());
+}
+
+// ---- Graphics symbols ---------------------------------------------------------------------
+
+std::string GraphicsHeader(const char* c) {
+  std::string x = c;
+  return "TYPE = RECTANGLE+TEXT\r\nPIXEL_RANGE = 10.0 0.0 km\r\nCOLORS = 1\r\n  " + x + " \r\nTEXT_COLOR = " + x +
+         "\r\nTEXT_SIZE  = 2\r\nSYMBOL_ROWS = 3 HOT_SPOT 2\r\nSYMBOL_COLS = 3 HOT_SPOT 2\r\nBEGIN_SYMBOL\r\n* " +
+         x + " *\r\n" + x + " " + x + " " + x + "\r\n* " + x + " *\r\nEND\r\n";
+}
+
+TEST_F(OutTest, GraphicsCoordinates) {
+  SetFields({{"LAT", 'C', 10, 0, true}, {"LON", 'C', 10, 0, true}});
+  LatField = 0;
+  LonField = 1;
+  struct Row {
+    int llconv, latc, lonc, color;
+    std::string lat, lon, line;
+    const char* hex;
+  };
+  const std::vector<Row> rows = {
+      {4, 1, 1, 3, "1234530", "0453000", "_ 123.758331 45.500000 _\r\n", "3"},
+      {0, 1, 1, 11, "45.5", "-7.25", "_ 45.500000 -7.250000 _\r\n", "b"},
+      {1, -1, 1, 15, "45.5", "7", "_ -45.500000 7.000000 _\r\n", "f"},
+      {5, -1, 1, 0, "-0303000", "1000000", "_ 30.500000 100.000000 _\r\n", "0"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.lat);
+    LLConv = r.llconv;
+    LatCoeff = r.latc;
+    LonCoeff = r.lonc;
+    ColorCode = r.color;
+    EXPECT_EQ(WriteGiven({{0, r.lat}, {1, r.lon}}, 4), GraphicsHeader(r.hex) + r.line);
+  }
+}
+
+// ---- dBASE III ----------------------------------------------------------------------------
+
+std::string DbfDescriptor(const char* name, char type, int width, int dec) {
+  std::string d(32, '\0');
+  std::string padded = std::string(name) + std::string(14 - std::strlen(name), '_');
+  d.replace(0, 14, padded);
+  d[11] = type;
+  d[16] = static_cast<char>(width);
+  d[17] = static_cast<char>(dec);
+  return d;
+}
+
+TEST_F(OutTest, DbaseMemoFromALongCharacterField) {
+  SetFields({{"ID", 'N', 4, 0, true}, {"TEXT", 'C', 300, 0, true}, {"NOTE", 'M', 40, 0, true}});
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  const std::string text = Words(12) + "abcdefghi";   // 129 characters
+  std::string out = WriteGiven({{0, "42"}, {1, text}, {2, " "}}, 3);
+
+  plat::DosStamp st;
+  ASSERT_TRUE(plat::file_stamp(DbName[4], st));
+  ASSERT_EQ(out.size(), 32u * 3 + 33 + 25);
+  EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x83);
+  EXPECT_EQ(static_cast<unsigned char>(out[1]), ((st.date >> 9) & 0x7F) + 80);
+  EXPECT_EQ(static_cast<unsigned char>(out[2]), (st.date >> 5) & 0x0F);
+  EXPECT_EQ(static_cast<unsigned char>(out[3]), st.date & 0x1F);
+  EXPECT_EQ(out.substr(4, 28), std::string("\x01\0\0\0\x81\0\x19\0", 8) + std::string(20, '\0'));
+  EXPECT_EQ(out.substr(32, 32), DbfDescriptor("ID", 'N', 4, 0));
+  EXPECT_EQ(out.substr(64, 32), DbfDescriptor("TEXT", 'M', 10, 0));
+  EXPECT_EQ(out.substr(96, 32), DbfDescriptor("NOTE", 'M', 10, 0));
+  EXPECT_EQ(out[128], '\x0D');
+  // The record: deletion flag, ID right-aligned, memo block 1, a blank memo left blank.
+  EXPECT_EQ(out.substr(129), "   42         1          ");
+
+  std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
+  ASSERT_EQ(memo.size(), 1024u);
+  EXPECT_EQ(memo.substr(0, 512), std::string("\x02\0\0\0", 4) + std::string(508, '\0'));
+  const std::string body = text.substr(0, 59) + "\r\n" + text.substr(60, 59) + "\r\n" + text.substr(120) + "\x1a";
+  EXPECT_EQ(memo.substr(512), body + std::string(512 - body.size(), '\0'));
+}
+
+TEST_F(OutTest, DbaseMemoLinesAndBlocks) {
+  SetFields({{"NOTE", 'M', 40, 0, true}});
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  // 600 bytes of lines: CR LF for each NUL, then 0x1A: two blocks.
+  std::string v = std::string(300, 'a') + '\0' + std::string(299, 'b');
+  std::string out = WriteGiven({{0, v}}, 3);
+  EXPECT_EQ(out.substr(32 + 33), "          1");
+  std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
+  ASSERT_EQ(memo.size(), 512u * 3);
+  EXPECT_EQ(memo.substr(0, 4), std::string("\x03\0\0\0", 4));
+  EXPECT_EQ(memo.substr(512, 602), std::string(300, 'a') + "\r\n" + std::string(299, 'b') + "\x1a");
+}
+
+TEST_F(OutTest, DbaseWithoutMemoHasNoMemoFile) {
+  SetFields({{"TITLE", 'C', 20, 0, true}, {"PRICE", 'N', 8, 2, true}, {"FLAG", 'L', 1, 0, true}});
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  std::string out = WriteGiven({{0, "Ice"}, {1, "12.50"}, {2, "T"}}, 3);
+  EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x03);
+  EXPECT_EQ(out.substr(32, 32), DbfDescriptor("TITLE", 'C', 20, 0));
+  EXPECT_EQ(out.substr(64, 32), DbfDescriptor("PRICE", 'N', 8, 2));
+  EXPECT_EQ(out.substr(96, 32), DbfDescriptor("FLAG", 'L', 1, 0));
+  EXPECT_EQ(out.substr(129), " Ice                    12.50T");   // no end-of-file byte
+  EXPECT_FALSE(kxtest::FileExists(dir_.file("OUT.DBT")));
+}
+
+// ---- The walk over a database's hit list --------------------------------------------------
+
+class OutWalkTest : public OutTest {
+ protected:
+  void SetUp() override {
+    OutTest::SetUp();
+    std::vector<std::string> recs;
+    for (int i = 0; i < 5; ++i)
+      recs.push_back("{TITLE}Record " + std::to_string(i) + "\n{YEAR}" + std::to_string(1990 + i) + "\n");
+    kxfix::DbSpec spec;
+    spec.fields = {{"TITLE", 'C', true, 20}, {"YEAR", 'N', true, 8}};
+    ASSERT_TRUE(db_.Build(recs, spec)) << db_.log();
+    DBFile[4] = plat::dos_fopen(kxfix::TestDb::dos_vjd(), "rb");
+    ASSERT_NE(DBFile[4], nullptr);
+    std::snprintf(DbName[4], sizeof DbName[4], "%s", kxfix::TestDb::dos_vjd().c_str());
+    std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\OUTPUT.ASC");
+    SetFields({{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 2, true}});
+  }
+  // A hit list of n hits; hit h names record (h - 1) % 5.
+  void MakeHits(long n) {
+    std::vector<int32_t> offs = db_.RecordOffsets();
+    std::vector<uint16_t> lens = db_.RecordLengths();
+    std::string bytes(static_cast<size_t>(n) * 8, '\0');
+    for (long h = 0; h < n; ++h) {
+      kit::HitEntry e;
+      e.VjdOffset = offs[h % 5];
+      e.RecLen = lens[h % 5];
+      kit::PutHitEntry(reinterpret_cast<unsigned char*>(&bytes[h * 8]), e);
+    }
+    kxtest::WriteFile(db_.host("C:\\KXFORGE\\leftside.vjd"), bytes);
+    Hits = n;
+    NumWB = static_cast<int>((n + 7999) / 8000);
+    tags_.assign(static_cast<size_t>(n) + 1, 186);
+    RecTag = tags_.data();
+  }
+  static std::string AsciiRec(int i) {
+    return "TITLE       Record " + std::to_string(i) + "\r\nYEAR        " + std::to_string(1990 + i) + "\r\n\r\n";
+  }
+  kxfix::TestDb db_;
+  std::vector<unsigned char> tags_;
+};
+
+TEST_F(OutWalkTest, AllOfSixteenThousandHitsInOrder) {
+  MakeHits(16000);
+  OutRecs = 1;
+  std::string out = Write(nullptr, 0, Hits);
+  std::string expected;
+  for (long h = 0; h < 16000; ++h) expected += AsciiRec(static_cast<int>(h % 5));
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(CurrentRecord, 16001);
+  ASSERT_EQ(hl_.tones().size(), 2u);
+  EXPECT_EQ(hl_.tones()[0].freq_hz, 100u);
+  EXPECT_EQ(hl_.tones()[1].freq_hz, 1000u);
+}
+
+TEST_F(OutWalkTest, TaggedHitsAcrossTwoBlocks) {
+  MakeHits(16000);
+  OutRecs = 2;
+  tags_[3] = 16;
+  tags_[9000] = 16;
+  // The progress strip is put back as it was.
+  SHOWSTR(0, 22, 65, 0x1E, "progress strip");
+  std::string before = plat::Headless::text(0, 22, 65, 15) + plat::Headless::attrs(0, 22, 65, 15);
+  EXPECT_EQ(Write(nullptr, 0, Hits), AsciiRec(2) + AsciiRec(4));
+  EXPECT_EQ(CurrentRecord, 9001);   // the walk stops at the last tagged hit
+  EXPECT_EQ(plat::Headless::text(0, 22, 65, 15) + plat::Headless::attrs(0, 22, 65, 15), before);
+}
+
+TEST_F(OutWalkTest, TheRecordGivenAmongEightThousand) {
+  MakeHits(8000);
+  OutRecs = 0;
+  std::vector<unsigned char> rec = Record({{0, "Shown"}, {1, "2001"}});
+  EXPECT_EQ(Write(rec.data(), 0, 1), "TITLE       Shown\r\nYEAR        2001\r\n\r\n");
+}
+
+TEST_F(OutWalkTest, DbaseTableOfFiveRecords) {
+  MakeHits(5);
+  OutRecs = 1;
+  std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\OUTPUT.DBF");
+  std::string out = Write(nullptr, 3, Hits);
+  ASSERT_EQ(out.size(), 97u + 5 * 29);
+  EXPECT_EQ(out.substr(4, 8), std::string("\x05\0\0\0\x61\0\x1d\0", 8));
+  EXPECT_EQ(out.substr(64, 32), DbfDescriptor("YEAR", 'N', 8, 2));
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(out.substr(97 + 29 * i, 29),
+              " Record " + std::to_string(i) + std::string(12, ' ') + "    " + std::to_string(1990 + i));
+  }
+}
+
+TEST_F(OutWalkTest, DelimitedHeaderOnceThenAllRecords) {
+  MakeHits(3);
+  OutRecs = 1;
+  MakeHdr = 1;
+  EXPECT_EQ(Write(nullptr, 2, Hits),
+            "\"TITLE\",\"YEAR\"\r\n\"Record 0\",1990\r\n\"Record 1\",1991\r\n\"Record 2\",1992\r\n");
+}
+
+TEST_F(OutWalkTest, TooLittleDiskSpaceForDbaseWritesNothing) {
+  MakeHits(5);
+  OutRecs = 1;
+  std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\OUTPUT.DBF");
+  plat::set_free_space_hook([](int) -> int64_t { return 5 * 28 - 1; });   // need: 28 a record
+  hl_.key(13);   // the message waits for a key
+  EXPECT_EQ(Write(nullptr, 3, Hits), "");
+  EXPECT_EQ(hl_.steps_left(), 0u);
+  EXPECT_TRUE(hl_.tones().empty());
+  EXPECT_GE(hl_.bells(), 1);
+  plat::set_free_space_hook([](int) -> int64_t { return 5 * 28; });
+  EXPECT_EQ(Write(nullptr, 3, Hits).size(), 97u + 5 * 29);
+}
+
+}  // namespace
