@@ -1,0 +1,3 @@
+# KXL_HELP: the help viewer over help files made by KXAIDGEN.
+kx_test(test_kxl_help help_test.cpp LIBS kx_search kx_platform)
+add_dependencies(test_kxl_help kxaidgen)
