@@ -2,11 +2,19 @@
 // that KXLOCATE links and runs with the menus it has. Each owner deletes the stub of
 // a routine in the same commit that adds the real one (a weak copy in the same
 // library could otherwise be linked in place of it).
+#include "platform/process.h"
 #include "search/kxlocate.h"
 
 #define KX_PENDING __attribute__((weak))
 
-// ---- Field selection panel ---------------------------------------------------------------
+// ---- KXL_MAIN --------------------------------------------------------------------------
+KX_PENDING int TestCommand(const char*) { return 1; }
+KX_PENDING void ShowFileErrorMessage(const char*, int) {}
+KX_PENDING void ShowErrorMessage(int, int exitcode) { if (exitcode == 1) plat::exit_process(0); }
+KX_PENDING void ShowMainBox(int) {}
+KX_PENDING void ShowSearchSet(int, int, int) {}
+KX_PENDING void ShowScrollMenu() {}
+KX_PENDING void ExchangeMainWindow() {}
 KX_PENDING int SelectFields(int, int) { return 0; }
 KX_PENDING void ShowFieldName(int, int, int, int) {}
 
@@ -15,16 +23,36 @@ KX_PENDING int SaveSetFile() { return 0; }
 KX_PENDING int LoadSetFile() { return 0; }
 
 // ---- KXL_GETS ------------------------------------------------------------------------------
+KX_PENDING int GetSearchSet(int, int, const char*, int) { return -1; }
+KX_PENDING int GetLogic(int) { return -1; }
+KX_PENDING int GetIndex(int, int, const char*, int) { return -1; }
+KX_PENDING int GetAdjDist(int) { return -1; }
+KX_PENDING int GetTerm(int, int, const char*, int) { return -1; }
+KX_PENDING void ShowTerm(int, int, int, int) {}
+KX_PENDING void ShowGetTermMenu() {}
+KX_PENDING void EditQuery() {}
 
 // ---- KXL_SRCH ------------------------------------------------------------------------------
 KX_PENDING long ExecuteSearch() { return 0; }
 KX_PENDING long AdjacencySearch(int) { return 0; }
 KX_PENDING long SearchYearTable(int) { return -1; }
 
+// ---- KXL_HELP ------------------------------------------------------------------------------
+
 // ---- KXL_SHOW ------------------------------------------------------------------------------
+KX_PENDING int NumWB = 0;
+KX_PENDING FILE* HitFile = nullptr;
+KX_PENDING char HiliteChar[40] = {};
+KX_PENDING void ReadHits(long) {}
+KX_PENDING void LoadNextRecs() {}
+KX_PENDING void LoadPrevRecs() {}
+KX_PENDING void FreeRecs() {}
+KX_PENDING void TagRecords(int, unsigned char) {}
 KX_PENDING int BrowseRecs() { return 27; }
 KX_PENDING int FullRec(unsigned char*) { return 27; }
 KX_PENDING void ShowRecLine(int, int, int, int) {}
+KX_PENDING void HiliteRecord(unsigned char*, int) {}
+KX_PENDING void WriteStringHilite(int, int, int, int, int, const unsigned char*) {}
 
 // ---- KXL_OUT -------------------------------------------------------------------------------
 KX_PENDING int Output(int, unsigned char*) { return 0; }

@@ -3,6 +3,7 @@
 // forms of YEARS.DAT it takes, and its faults on screen and on standard output.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,58 @@ TEST_F(Annual, FilesThatDoNotOpenAreAllReported) {
       EXPECT_EQ(ReadFile(dir_.file("A.YRS")), "") << "an output that opened is left empty";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t Get32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+uint16_t Get16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
+}
+
+// The extract made by the real packer and term extractor for field 0: every
+// address entry of the year table names a record of the data file and its length.
+TEST_F(Annual, AddressesFromTheKitsOwnExtract) {
+  WriteFile(dir_.file("T.SCR"), "ID~ 1 0 S~ 0 C\r\nTEXT~ 0 0 S~ 0 C\r\nEOR~ 0 1 S~ 0 C\r\n");
+  WriteFile(dir_.file("T.INF"), "T.TAG\r\n");
+  WriteFile(dir_.file("STOPWORD.LST"), "THE\r\n");
+  WriteFile(dir_.file("T.TAG"),
+            "{ID}A1\r\n{TEXT}short\r\n{EOR}\r\n"
+            "{ID}B2\r\n{TEXT}a longer text than the first\r\n{EOR}\r\n"
+            "{ID}C3\r\n{EOR}\r\n");
+  const std::map<std::string, std::string> env = {{"KX_DRIVES", "C=" + dir_.path()}};
+  ASSERT_TRUE(FileExists(kxtest::BinPath("vjpacker")));
+  kxtest::Run("vjpacker", {"T.INF", "T", "T.SCR"}, dir_.path(), env);
+  kxtest::Run("vjpluck", {"T.VJD", "T.SCR", "0"}, dir_.path(), env);
+  ASSERT_EQ(ReadFile(dir_.file("XTRACTED.TXT")).size(), 3u * 40u);
+  WriteFile(dir_.file("YEARS.DAT"), "3 2 1990\r\n**\r\n*.\r\n.*\r\n");
+  Headless h;
+  ASSERT_EQ(Run(h, "T\r"), 0);
+
+  const std::string vjd = ReadFile(dir_.file("T.VJD"));
+  const std::string yrs = ReadFile(dir_.file("T.YRS"));
+  ASSERT_EQ(yrs.size(), 6u + 3u * 10u);
+  const char* flags[] = {"**", "*.", ".*"};
+  size_t at = 0;
+  for (size_t k = 0; k < 3; ++k) {
+    const size_t rec = 6 + 10 * k;
+    // Record length from the data file: the count, 4 bytes per entry, the data.
+    const size_t n = Get16(vjd, at);
+    size_t len = 2 + 4 * n;
+    for (size_t i = 0; i < n; ++i) len += Get16(vjd, at + 4 + 4 * i);
+    EXPECT_EQ(Get32(yrs, rec), at) << k;
+    EXPECT_EQ(Get16(yrs, rec + 4), 0u) << "word 0 of field 0";
+    EXPECT_EQ(Get16(yrs, rec + 6), len) << k;
+    EXPECT_EQ(yrs.substr(rec + 8, 2), flags[k]);
+    at += len;
+  }
+  EXPECT_EQ(at, vjd.size());
 }
 
 }  // namespace
