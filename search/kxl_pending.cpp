@@ -40,19 +40,9 @@ KX_PENDING long SearchYearTable(int) { return -1; }
 // ---- KXL_HELP ------------------------------------------------------------------------------
 
 // ---- KXL_SHOW ------------------------------------------------------------------------------
-KX_PENDING int NumWB = 0;
-KX_PENDING FILE* HitFile = nullptr;
-KX_PENDING char HiliteChar[40] = {};
-KX_PENDING void ReadHits(long) {}
-KX_PENDING void LoadNextRecs() {}
-KX_PENDING void LoadPrevRecs() {}
-KX_PENDING void FreeRecs() {}
-KX_PENDING void TagRecords(int, unsigned char) {}
 KX_PENDING int BrowseRecs() { return 27; }
 KX_PENDING int FullRec(unsigned char*) { return 27; }
 KX_PENDING void ShowRecLine(int, int, int, int) {}
-KX_PENDING void HiliteRecord(unsigned char*, int) {}
-KX_PENDING void WriteStringHilite(int, int, int, int, int, const unsigned char*) {}
 
 // ---- KXL_OUT -------------------------------------------------------------------------------
 KX_PENDING int Output(int, unsigned char*) { return 0; }

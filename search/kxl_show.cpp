@@ -1,0 +1,10 @@
+// KXL_SHOW's module-wide state that its browser and full-record view share: the
+// list rows, the frame's record counter text, the number prompt's text and the
+// full view's line table (which lives in WorkBuffer[2]).
+#include "search/kxl_show.h"
+
+int RowT = 5, RowB = 19;
+char RecMsg[40] = "\x11 RECORD        OF        RETRIEVED \x10";
+char LValStr[10] = {};
+LineFormat* RecLine = nullptr;
+int ChPerPnl = 63;
