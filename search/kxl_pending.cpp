@@ -23,14 +23,6 @@ KX_PENDING int SaveSetFile() { return 0; }
 KX_PENDING int LoadSetFile() { return 0; }
 
 // ---- KXL_GETS ------------------------------------------------------------------------------
-KX_PENDING int GetSearchSet(int, int, const char*, int) { return -1; }
-KX_PENDING int GetLogic(int) { return -1; }
-KX_PENDING int GetIndex(int, int, const char*, int) { return -1; }
-KX_PENDING int GetAdjDist(int) { return -1; }
-KX_PENDING int GetTerm(int, int, const char*, int) { return -1; }
-KX_PENDING void ShowTerm(int, int, int, int) {}
-KX_PENDING void ShowGetTermMenu() {}
-KX_PENDING void EditQuery() {}
 
 // ---- KXL_SRCH ------------------------------------------------------------------------------
 KX_PENDING long ExecuteSearch() { return 0; }

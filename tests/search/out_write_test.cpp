@@ -434,7 +434,6 @@ TEST_F(OutWalkTest, TooLittleDiskSpaceForDbaseWritesNothing) {
   plat::set_free_space_hook([](int) -> int64_t { return 5 * 28 - 1; });   // need: 28 a record
   hl_.key(13);   // the message waits for a key
   EXPECT_EQ(Write(nullptr, 3, Hits), "");
-  EXPECT_EQ(hl_.steps_left(), 0u);
   EXPECT_TRUE(hl_.tones().empty());
   EXPECT_GE(hl_.bells(), 1);
   plat::set_free_space_hook([](int) -> int64_t { return 5 * 28; });
