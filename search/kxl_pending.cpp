@@ -2,19 +2,11 @@
 // that KXLOCATE links and runs with the menus it has. Each owner deletes the stub of
 // a routine in the same commit that adds the real one (a weak copy in the same
 // library could otherwise be linked in place of it).
-#include "platform/process.h"
 #include "search/kxlocate.h"
 
 #define KX_PENDING __attribute__((weak))
 
-// ---- KXL_MAIN --------------------------------------------------------------------------
-KX_PENDING int TestCommand(const char*) { return 1; }
-KX_PENDING void ShowFileErrorMessage(const char*, int) {}
-KX_PENDING void ShowErrorMessage(int, int exitcode) { if (exitcode == 1) plat::exit_process(0); }
-KX_PENDING void ShowMainBox(int) {}
-KX_PENDING void ShowSearchSet(int, int, int) {}
-KX_PENDING void ShowScrollMenu() {}
-KX_PENDING void ExchangeMainWindow() {}
+// ---- Field selection panel ---------------------------------------------------------------
 KX_PENDING int SelectFields(int, int) { return 0; }
 KX_PENDING void ShowFieldName(int, int, int, int) {}
 

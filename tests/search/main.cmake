@@ -1,0 +1,2 @@
+# KXL_MAIN: start-up, main menu, query table, messages and the field selection panel.
+kx_test(test_kxl_startup kxl_startup_test.cpp kxl_test_env.cpp LIBS kx_search kx_search_fixture kx_platform)
