@@ -156,3 +156,4 @@ void M_RETURN(int16_t* left, int16_t* right, int16_t* hmotion, int16_t* vmotion)
 // Prompts, pop-up menu, file information and text viewer
 // ============================================================================
 #include "KX_TOOLS/kx_prompts.h"
+#include "KX_TOOLS/kx_select.h"
