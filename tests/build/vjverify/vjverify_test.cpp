@@ -1,0 +1,185 @@
+// VJVERIFY run as a program with an input and a report name: the report's event
+// lines and occurrence table byte for byte over small tagged files, the limits
+// of tag names and records, control characters, tags across the 16384-byte
+// loads, the screen lines, and the faults of the names.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using kxtest::FileExists;
+using kxtest::ReadFile;
+using kxtest::RunResult;
+using kxtest::TempDir;
+using kxtest::WriteFile;
+
+const char kHeader[] = "  LINE   TAG          FILE OFFSET           ERROR\r\n";
+const char kTable[] = "\r\nOCCURENCES     TAG\r\n";
+
+std::string Fmt(const char* f, long a) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, a);
+  return b;
+}
+std::string First(long line, const std::string& tag) { return Fmt("%7ld", line) + "   " + tag + "   \r\n"; }
+std::string TooLong(long line, const std::string& tag) { return Fmt("%7ld", line) + "   " + tag + "   TAG TOO LONG\r\n"; }
+std::string RecordTooLong(long line, const std::string& tag) {
+  return Fmt("%7ld", line) + "   " + tag + "                      RECORD TOO LONG\r\n";
+}
+std::string Extra(long line, long off) {
+  return Fmt("%7ld", line) + "              " + Fmt("%9lX", off) + "         EXTRA { BRACKET \r\n";
+}
+std::string Unmatched(long line, long off) {
+  return Fmt("%7ld", line) + "              " + Fmt("%9lX", off) + "             UNMATCHED } FOUND \r\n";
+}
+std::string Ctrl(long line, long off, int code) {
+  return Fmt("%7ld", line) + "              " + Fmt("%9lX", off) + "           CTRL CHAR " + std::to_string(code) +
+         " FOUND \r\n";
+}
+std::string Count(long n, const std::string& tag) { return Fmt("%7ld", n) + "       " + tag + " \r\n"; }
+
+class Verify : public ::testing::Test {
+ protected:
+  RunResult Run(const std::vector<std::string>& args) {
+    return kxtest::Run("vjverify", args, dir_.path(), {{"KX_DRIVES", "C=" + dir_.path()}});
+  }
+  // Checks `input`; the report, with the run's standard output in out_.
+  std::string Check(const std::string& input) {
+    WriteFile(dir_.file("IN.TAG"), input);
+    RunResult r = Run({"IN.TAG", "OUT.LST"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    out_ = r.out;
+    return ReadFile(dir_.file("OUT.LST"));
+  }
+  bool ErrorFound() const { return out_.find("ERROR FOUND.") != std::string::npos; }
+  TempDir dir_;
+  std::string out_;
+};
+
+TEST_F(Verify, ReportOfTagsAndFaultsInFileOrder) {
+  const std::string in =
+      "{TITLE}Salt marsh\r\n"
+      "{Body}a } b\r\n"
+      "{EOR}\r\n\r\n"
+      "{title}tab\there\r\n"
+      "{BODY}x{ab{NOTE}y\r\n"
+      "{eor}\r\n"
+      "{Eor}\r\n";
+  const std::string rep = Check(in);
+  EXPECT_EQ(rep, kHeader + First(1, "TITLE") + First(2, "Body") + Unmatched(2, static_cast<long>(in.find('}', 26))) +
+                     First(3, "EOR") + Ctrl(5, static_cast<long>(in.find('\t')), 9) +
+                     Extra(6, static_cast<long>(in.find("{ab") + 1)) + First(6, "NOTE") + kTable + Count(2, "Body") +
+                     Count(3, "EOR") + Count(1, "NOTE") + Count(2, "TITLE"));
+  EXPECT_NE(out_.find("\nData field tags:  4  \n\n"), std::string::npos) << out_;
+  EXPECT_TRUE(ErrorFound());
+}
+
+// Small inputs, each with the event lines it gives (after the header) and the
+// occurrence table.
+TEST_F(Verify, EdgeCases) {
+  const std::string name12 = "ABCDEFGHIJKL", name13 = "ABCDEFGHIJKLM";
+  const struct {
+    const char* what;
+    std::string input;
+    std::string events;
+    std::string table;
+    bool error;
+  } cases[] = {
+      {"12 characters pass, 13 do not", "{" + name12 + "}a{" + name13 + "}b{" + name12 + "}",
+       First(1, name12) + TooLong(1, name13), Count(2, name12), true},
+      {"an empty tag is a name", "{}x{}", First(1, ""), Count(2, ""), false},
+      {"bytes 80h to FFh pass", "{T}\x80\xff\xe9\r\n", First(1, "T"), Count(1, "T"), false},
+      {"Ctrl-Z at the end", "{T}x\x1a", First(1, "T") + Ctrl(1, 4, 26), Count(1, "T"), true},
+      {"a CR as the last byte", "x\r\ny\r", Ctrl(2, 4, 13), "", true},
+      {"a lone LF and a lone CR", "a\nb\rc\r\n\x01", Ctrl(1, 1, 10) + Ctrl(1, 3, 13) + Ctrl(2, 7, 1), "", true},
+      {"a second { right after the first", "{{T}", Extra(1, 1) + First(1, "T"), Count(1, "T"), true},
+      {"line ends inside a tag are not lines", "{A\r\nB}\r\n{C}", First(1, "A\r\nB") + First(2, "C"),
+       Count(1, "A\r\nB") + Count(1, "C"), false},
+      {"a tag the end of the file leaves open", "x\r\n{ABC", TooLong(2, "ABC"), "", true},
+      {"case of a name", "{abc}{ABC}{Abc}", First(1, "abc"), Count(3, "abc"), false},
+      {"the table in byte order", "{b}{B}{a}{_}{BA}", First(1, "b") + First(1, "a") + First(1, "_") + First(1, "BA"),
+       Count(1, "BA") + Count(1, "_") + Count(1, "a") + Count(2, "b"), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Check(c.input), kHeader + c.events + kTable + c.table) << c.what;
+    EXPECT_EQ(ErrorFound(), c.error) << c.what;
+  }
+}
+
+TEST_F(Verify, EmptyInput) {
+  EXPECT_EQ(Check(""), std::string(kHeader) + kTable);
+  EXPECT_NE(out_.find("\nData field tags:  0  \n\n"), std::string::npos) << out_;
+  EXPECT_FALSE(ErrorFound());
+}
+
+// A record counts its bytes from after the previous EOR tag through the "}" of its own.
+TEST_F(Verify, RecordLengthLimit) {
+  const std::string eor = "{EOR}";
+  const std::string ok = "{T}" + std::string(32768 - 3 - 5, 'a') + eor;          // 32768 bytes
+  const std::string bad = "{T}" + std::string(32769 - 3 - 5, 'b') + eor;         // 32769 bytes
+  const std::string small = "{T}c" + eor;
+  EXPECT_EQ(ok.size(), 32768u);
+  const std::string rep = Check(ok + bad + small + bad);
+  EXPECT_EQ(rep, kHeader + First(1, "T") + First(1, "EOR") + RecordTooLong(1, "EOR") + RecordTooLong(1, "EOR") + kTable +
+                     Count(2, "EOR") + Count(4, "T"));
+  EXPECT_TRUE(ErrorFound());
+}
+
+// Tags and line ends placed across the boundaries of the 16384-byte loads are read
+// whole, and offsets and line numbers run on across the loads.
+TEST_F(Verify, TagsAcrossLoads) {
+  for (size_t at : {16283u, 16284u, 16285u, 16380u, 16383u, 32668u, 32767u}) {
+    std::string in(at, 'x');
+    for (size_t i = 100; i + 2 < at; i += 100) in.replace(i, 2, "\r\n");
+    const long lines = static_cast<long>((at - 3) / 100);
+    in += "{FIELDNAME}\r\n{LONGERFIELDNAME}\t";
+    const std::string rep = Check(in);
+    EXPECT_EQ(rep, kHeader + First(lines + 1, "FIELDNAME") + TooLong(lines + 2, "LONGERFIELDNAME") +
+                       Ctrl(lines + 2, static_cast<long>(in.size() - 1), 9) + kTable + Count(1, "FIELDNAME"))
+        << at;
+  }
+}
+
+TEST_F(Verify, ScreenLines) {
+  std::string in;
+  for (int i = 0; i < 25; ++i) in += "{T}x{EOR}\r\n";
+  Check(in);
+  EXPECT_NE(out_.find("Record: "), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Bytes: "), std::string::npos) << out_;
+  EXPECT_NE(out_.find(Fmt("%7ld", static_cast<long>(in.size()))), std::string::npos) << out_;
+  EXPECT_NE(out_.find("     25"), std::string::npos) << "the final record count";
+  EXPECT_NE(out_.find("Data field tags:  2  "), std::string::npos) << out_;
+}
+
+TEST_F(Verify, UsageScreenForOneOrThreeArguments) {
+  WriteFile(dir_.file("IN.TAG"), "{T}");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"IN.TAG"}, {"IN.TAG", "A.LST", "B"}}) {
+    RunResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("\xe2\x94\x82    VJVERIFY ver. 2.3 -- Find all data field names in a TAGGED.TXT file."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\xe2\x94\x82    VJVERIFY command line format:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\xe2\x94\x82       VJVERIFY in_filename.ext out_filename.ext <ENTER>"), std::string::npos) << r.out;
+    EXPECT_FALSE(FileExists(dir_.file("A.LST")));
+  }
+}
+
+TEST_F(Verify, NamesThatDoNotOpen) {
+  RunResult r = Run({"NONE.TAG", "OUT.LST"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("\nInput file not found. \n"), std::string::npos) << r.out;
+  EXPECT_FALSE(FileExists(dir_.file("OUT.LST")));
+
+  WriteFile(dir_.file("IN.TAG"), "{T}");
+  r = Run({"IN.TAG", "NODIR\\OUT.LST"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("\nCould not open NODIR\\OUT.LST. \n"), std::string::npos) << r.out;
+}
+
+}  // namespace
