@@ -1,0 +1,2 @@
+# KXL_GETS: the logic, index and distance dialogs, the term dialog and the query editor.
+kx_test(test_kxl_gets_dialogs gets_dialogs_test.cpp gets_env.cpp LIBS kx_search kx_search_fixture kx_platform)
