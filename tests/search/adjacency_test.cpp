@@ -1,0 +1,224 @@
+// Adjacency pairs and year-table sets: which records a pair of terms within a word
+// distance selects and by which entry, which records a span of years selects from
+// the year table, and how both kinds join a query.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine_support.h"
+
+namespace {
+
+using kxengine::EngineFrame;
+using kxengine::PairSet;
+using kxengine::SetQuery;
+using kxengine::TermSet;
+using kxfix::TermRange;
+using kxhits::Hit;
+
+std::string Words(const std::string& w, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += w + " ";
+  return s;
+}
+
+// Word numbers count from 0 in the field.
+const std::vector<std::string> kRecords = {
+    "{TITLE}one\n{NOTES}red fox\n",                                          // red 0, fox 1
+    "{TITLE}two\n{NOTES}fox red\n",                                          // fox 0, red 1
+    "{TITLE}three\n{NOTES}red aa bb fox\n",                                  // red 0, fox 3
+    "{TITLE}four\n{NOTES}xx xx xx red " + Words("yy", 36) + "red xx xx xx xx fox\n",  // red 3 and 40, fox 45
+    "{TITLE}five\n{NOTES}fox only here\n",
+    "{TITLE}six\n{NOTES}red fox red fox red fox\n",
+    "{TITLE}seven\n{NOTES}red red\n",
+};
+
+class AdjacencyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    db_ = new kxfix::TestDb;
+    kxfix::DbSpec spec;
+    spec.fields = {{"TITLE", 'C', true, 20}, {"NOTES", 'C', true, 240}};
+    built_ = db_->Build(kRecords, spec);
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    db_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(built_) << db_->log();
+    db_->Activate();
+    ASSERT_TRUE(frame_.OpenLV1(kxfix::TestDb::dos_lv(1)));
+    offs_ = db_->RecordOffsets();
+    lens_ = db_->RecordLengths();
+    std::strcpy(YearFile, "C:\\DB\\DB.YRS");
+    plat::dos_remove(YearFile);
+  }
+  TermRange Notes(const char* w) const { return db_->Find(db_->index_of("NOTES"), w); }
+  Hit Entry(int rec, uint16_t word) const {
+    return {static_cast<uint32_t>(offs_[static_cast<size_t>(rec)]), word, lens_[static_cast<size_t>(rec)]};
+  }
+  std::vector<uint32_t> Offsets(const std::vector<int>& recs) const {
+    std::vector<uint32_t> out;
+    for (int r : recs) out.push_back(static_cast<uint32_t>(offs_[static_cast<size_t>(r)]));
+    return out;
+  }
+  // The year table: numyears flags per record of the database, in data-file order.
+  void WriteYears(int16_t startyear, const std::vector<std::string>& flags) const {
+    std::string b;
+    auto put16 = [&](int v) {
+      b += static_cast<char>(v & 0xFF);
+      b += static_cast<char>((v >> 8) & 0xFF);
+    };
+    put16(static_cast<int>(flags.size()));
+    put16(static_cast<int>(flags[0].size()));
+    put16(startyear);
+    for (size_t r = 0; r < flags.size(); ++r) b += kxhits::Bytes({Entry(static_cast<int>(r), 0)}) + flags[r];
+    kxtest::WriteFile(db_->root() + "/DB/DB.YRS", b);
+  }
+  static SearchSetData YearSet(const char* from, const char* to, int16_t type, const char* name = "year_table") {
+    SearchSetData s{};
+    std::strcpy(s.IndexName, name);
+    std::strcpy(s.Term1, from);
+    std::strcpy(s.Term2, to);
+    s.IndexType = '1';
+    s.SearchType = type;
+    s.Logic = static_cast<int16_t>(type % 10);
+    return s;
+  }
+  static std::vector<Hit> ListAt(const unsigned char* p, long n) {
+    std::vector<Hit> out;
+    for (long i = 0; i < n; ++i) out.push_back(kxhits::GetHit(p + 8 * i));
+    return out;
+  }
+  static bool MarkedAt(const unsigned char* p) { return std::all_of(p, p + 40, [](unsigned char c) { return c == 0xFF; }); }
+
+  static kxfix::TestDb* db_;
+  static bool built_;
+  EngineFrame frame_;
+  std::vector<int32_t> offs_;
+  std::vector<uint16_t> lens_;
+};
+kxfix::TestDb* AdjacencyTest::db_ = nullptr;
+bool AdjacencyTest::built_ = false;
+
+TEST_F(AdjacencyTest, PairsWithinTheDistanceSelectEachRecordOnceByItsFirstMatch) {
+  struct Case {
+    const char* first;
+    const char* second;
+    int16_t dist;
+    std::vector<std::pair<int, uint16_t>> entries;  // record, word of the first term's posting
+  } cases[] = {
+      {"red", "fox", 1, {{0, 0}, {1, 1}, {5, 0}}},
+      {"red", "fox", 2, {{0, 0}, {1, 1}, {5, 0}}},
+      {"red", "fox", 3, {{0, 0}, {1, 1}, {2, 0}, {5, 0}}},
+      {"red", "fox", 4, {{0, 0}, {1, 1}, {2, 0}, {5, 0}}},
+      {"red", "fox", 5, {{0, 0}, {1, 1}, {2, 0}, {3, 40}, {5, 0}}},
+      {"fox", "red", 5, {{0, 1}, {1, 0}, {2, 3}, {3, 45}, {5, 1}}},
+      {"red", "red", 1, {{0, 0}, {1, 1}, {2, 0}, {3, 3}, {5, 0}, {6, 0}}},  // the same word matches itself
+      {"only", "red", 9, {}},
+  };
+  ASSERT_EQ(Notes("red").count, 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " ADJ " + c.second + " " + std::to_string(c.dist));
+    SetQuery({PairSet("NOTES", Notes(c.first), Notes(c.second), c.dist, 0)});
+    std::memset(WB[0], 0, 64000);
+    const long n = AdjacencySearch(0);
+    std::vector<Hit> want;
+    for (const auto& e : c.entries) want.push_back(Entry(e.first, e.second));
+    EXPECT_EQ(n, static_cast<long>(want.size()));
+    EXPECT_EQ(ListAt(WB[0], n), want);
+    EXPECT_TRUE(MarkedAt(WB[0] + 8 * n));
+  }
+}
+
+TEST_F(AdjacencyTest, YearSpansSelectRecordsWhoseYearsAllHaveData) {
+  // Seven records, nine years from 1985: flags 5, 6 and 7 are 1990 to 1992.
+  WriteYears(1985, {"******.*.", "********.", ".....***.", "*********", "........*", "....*.*..", "..*..***."});
+  struct Case {
+    const char* from;
+    const char* to;
+    std::vector<int> records;
+  } cases[] = {
+      {"1990", "1992", {1, 2, 3, 6}},
+      {"1991", "1991", {1, 2, 3, 5, 6}},
+      {"1985", "1985", {0, 1, 3}},
+      {" +1993", "1993", {3, 4}},           // white space and a sign before the digits
+      {"1992", "1990", {0, 1, 2, 3, 4, 5, 6}},  // a span of 0 or less selects every record
+      {"1992", "1992", {0, 1, 2, 3, 6}},  // a record with data at 1990 and 1992, not 1991
+      {"1984", "1986", {}},              // years before the table have no data
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " TO " + c.to);
+    SetQuery({YearSet(c.from, c.to, 10)});
+    const long n = SearchYearTable(0);
+    std::vector<Hit> want;
+    for (int r : c.records) want.push_back(Entry(r, 0));
+    EXPECT_EQ(n, static_cast<long>(want.size()));
+    EXPECT_EQ(ListAt(WB[0], n), want);
+    EXPECT_TRUE(MarkedAt(WB[0] + 8 * n));
+  }
+}
+
+TEST_F(AdjacencyTest, MissingYearTableSaysSoAndGivesAnEmptySet) {
+  SetQuery({YearSet("1990", "1992", 10)});
+  const int bells = frame_.screen.bells();
+  EXPECT_EQ(SearchYearTable(0), -1);
+  EXPECT_EQ(frame_.screen.bells(), bells + 1);
+  EXPECT_EQ(plat::Headless::text(0, 21, 20, 31), "PROBLEM OPENING YEARTABLE FILE ");
+  EXPECT_EQ(plat::Headless::attr(0, 21, 20), 0x4F);
+
+  SetQuery({TermSet("NOTES", Notes("fox"), 0), YearSet("1990", "1992", 11)});
+  EXPECT_EQ(ExecuteSearch(), 0);
+  SetQuery({YearSet("1990", "1992", 10), TermSet("NOTES", Notes("only"), 2)});
+  EXPECT_EQ(ExecuteSearch(), 1);
+  EXPECT_EQ(EngineFrame::ResultOffsets(), Offsets({4}));
+}
+
+TEST_F(AdjacencyTest, PairsAndYearSetsJoinAQuery) {
+  WriteYears(1990, {"*", ".", "*", "*", "*", ".", "*"});
+  struct Case {
+    const char* name;
+    std::vector<SearchSetData> sets;
+    std::vector<int> records;
+  } cases[] = {
+      {"a pair alone", {PairSet("NOTES", Notes("red"), Notes("fox"), 1, 0)}, {0, 1, 5}},
+      {"a term AND a pair", {TermSet("NOTES", Notes("red"), 0), PairSet("NOTES", Notes("red"), Notes("fox"), 3, 1)},
+       {0, 1, 2, 5}},
+      {"a pair NOT a year span", {PairSet("NOTES", Notes("red"), Notes("fox"), 5, 0), YearSet("1990", "1990", 13)},
+       {1, 5}},
+      {"the index name in any case", {YearSet("1990", "1990", 10, "YEAR_Table")}, {0, 2, 3, 4, 6}},
+      // Below code 10 a set of that index is an ordinary posting range (here none).
+      {"code 0 on the year index", {YearSet("1990", "1990", 0)}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetQuery(c.sets);
+    EXPECT_EQ(ExecuteSearch(), static_cast<long>(c.records.size()));
+    EXPECT_EQ(EngineFrame::ResultOffsets(), Offsets(c.records));
+  }
+}
+
+// A term of 8000 postings fills its work buffer exactly; the walk still reaches its end.
+TEST(AdjacencyLongTest, AFullBufferOfPostingsIsWalkedToItsEnd) {
+  kxtest::TempDir dir;
+  plat::set_drive_map("C=" + dir.path());
+  plat::set_drive(2);
+  plat::change_dir("C:\\");
+  EngineFrame frame;
+  std::vector<Hit> first, second = {{8 * 7999, 7, 8}, {8 * 8000, 1, 8}};
+  for (uint32_t i = 8000; i-- > 0;) first.push_back({8 * i, 5, 8});
+  kxtest::WriteFile(dir.file("LV1"), kxhits::Bytes(first) + kxhits::Bytes(second));
+  ASSERT_TRUE(frame.OpenLV1("C:\\LV1"));
+  SearchSetData s{};
+  s.MainAddr = 0;
+  s.Count = 8000;
+  s.Address2 = 64000;
+  s.Count2 = 2;
+  s.AdjDist = 2;
+  SetQuery({s});
+  EXPECT_EQ(AdjacencySearch(0), 1);
+  EXPECT_EQ(kxhits::GetHit(WB[0]), (Hit{8 * 7999, 5, 8}));
+}
+
+}  // namespace
