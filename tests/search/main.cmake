@@ -1,2 +1,3 @@
 # KXL_MAIN: start-up, main menu, query table, messages and the field selection panel.
 kx_test(test_kxl_startup kxl_startup_test.cpp kxl_test_env.cpp LIBS kx_search kx_search_fixture kx_platform)
+kx_test(test_kxl_menu kxl_menu_test.cpp kxl_test_env.cpp LIBS kx_search kx_search_fixture kx_platform)
