@@ -37,9 +37,9 @@ class AdjacencyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     db_ = new kxfix::TestDb;
-    kxfix::DbSpec spec;
-    spec.fields = {{"TITLE", 'C', true, 20}, {"NOTES", 'C', true, 240}};
-    built_ = db_->Build(kRecords, spec);
+    kxfix::DbSpec recipe;
+    recipe.fields = {{"TITLE", 'C', true, 20}, {"NOTES", 'C', true, 240}};
+    built_ = db_->Build(kRecords, recipe);
   }
   static void TearDownTestSuite() {
     delete db_;

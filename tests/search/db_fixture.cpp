@@ -115,8 +115,8 @@ void TestDb::Activate() const {
   plat::change_dir("C:\\KXFORGE");
 }
 
-bool TestDb::Build(const std::vector<std::string>& records, const DbSpec& spec) {
-  fields_ = spec.fields.empty() ? DefaultFields() : spec.fields;
+bool TestDb::Build(const std::vector<std::string>& records, const DbSpec& recipe) {
+  fields_ = recipe.fields.empty() ? DefaultFields() : recipe.fields;
   log_.clear();
   for (const char* p : kKit)
     if (!fs::exists(kxtest::BinPath(p))) log_ += std::string("kit program not built: ") + p + "\n";
@@ -130,9 +130,9 @@ bool TestDb::Build(const std::vector<std::string>& records, const DbSpec& spec) 
     std::error_code ec;
     fs::create_symlink(kxtest::BinPath(p), kit_dir() + "/" + p, ec);
   }
-  kxtest::WriteFile(kit_dir() + "/DB.SCR", spec.script.empty() ? MakeScript(fields_) : Crlf(spec.script));
-  kxtest::WriteFile(root() + "/DB/DB.TMP", spec.tmp.empty() ? MakeTmp(fields_, spec.title) : Crlf(spec.tmp));
-  kxtest::WriteFile(kit_dir() + "/STOPWORD.LST", Crlf(spec.stopwords));
+  kxtest::WriteFile(kit_dir() + "/DB.SCR", recipe.script.empty() ? MakeScript(fields_) : Crlf(recipe.script));
+  kxtest::WriteFile(root() + "/DB/DB.TMP", recipe.tmp.empty() ? MakeTmp(fields_, recipe.title) : Crlf(recipe.tmp));
+  kxtest::WriteFile(kit_dir() + "/STOPWORD.LST", Crlf(recipe.stopwords));
   std::string tagged;
   for (const std::string& r : records) {
     tagged += Crlf(r);
@@ -151,9 +151,9 @@ bool TestDb::Build(const std::vector<std::string>& records, const DbSpec& spec) 
         log_ += "\n" + e.path().filename().string() + ": " + kxtest::ReadFile(e.path().string());
     return false;
   }
-  if (!spec.cfg_tail.empty()) {
+  if (!recipe.cfg_tail.empty()) {
     std::string cfg = kxtest::ReadFile(cfg_host());
-    kxtest::WriteFile(cfg_host(), cfg + Crlf(spec.cfg_tail));
+    kxtest::WriteFile(cfg_host(), cfg + Crlf(recipe.cfg_tail));
   }
   Activate();
   return true;

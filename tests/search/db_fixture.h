@@ -52,7 +52,7 @@ class TestDb {
 
   // records[i] is the tagged text of one record without its end tag ("{TITLE}x\n{YEAR}1990\n");
   // "{EOR}" is appended to each and every LF becomes CR LF. False (and log()) when the kit fails.
-  bool Build(const std::vector<std::string>& records, const DbSpec& spec = {});
+  bool Build(const std::vector<std::string>& records, const DbSpec& recipe = {});
   const std::string& log() const { return log_; }
 
   const std::string& root() const { return root_.path(); }
