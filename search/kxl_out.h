@@ -3,6 +3,7 @@
 // graphics colour) and the hit number the writer walk is at.
 #pragma once
 #include <cstdio>
+#include <cstdlib>
 
 extern int OutRecs;          // 0 the record given, 1 all hits, 2 tagged hits
 extern long NumberOut;       // 1 the record given; Hits; 0 for Tagged with no tag
@@ -16,3 +17,13 @@ extern long CurrentRecord;   // hit number the writer is considering
 constexpr int kOutFormats = 5;                 // ASCII, fixed, delimited, dBASE, graphics
 constexpr int kOutTagged = 0x10;               // output tag and hit tag "chosen"
 constexpr int kOutHitsPerBlock = 8000;         // 64000 bytes of hit entries
+
+// A screen area saved with W_SAVE, released however the routine ends (a test's
+// script running out unwinds through the dialog).
+struct OutScreenCopy {
+  char* p;
+  explicit OutScreenCopy(char* saved) : p(saved) {}
+  ~OutScreenCopy() { std::free(p); }
+  OutScreenCopy(const OutScreenCopy&) = delete;
+  OutScreenCopy& operator=(const OutScreenCopy&) = delete;
+};

@@ -419,7 +419,7 @@ void WriteData(unsigned char* recaddress, int out_format, long num_out) {
     for (long n = 1; n <= Hits; ++n)
       if (RecTag[n] == kOutTagged) ++recs_tagged;
   }
-  char* progress = W_SAVE(0, 22, 65, 24, 79);
+  OutScreenCopy progress(W_SAVE(0, 22, 65, 24, 79));
   const bool dbase = out_format == 3;
   std::string out;
   MemoFile memo;
@@ -432,7 +432,7 @@ void WriteData(unsigned char* recaddress, int out_format, long num_out) {
     if (need > INT32_MAX) need = INT32_MAX;
     if (!DISKFREE(-1, 0, static_cast<int32_t>(need))) {
       ShowErrorMessage(17, 0);
-      W_RESTOR(0, 22, 65, 24, 79, progress, 1);
+      W_RESTOR(0, 22, 65, 24, 79, progress.p, 0);
       return;
     }
     WriteDbaseHeader(out, recs_tagged);
@@ -520,5 +520,5 @@ void WriteData(unsigned char* recaddress, int out_format, long num_out) {
   HitFile = nullptr;
   BOOP(100, 100);
   BOOP(1000, 100);
-  W_RESTOR(0, 22, 65, 24, 79, progress, 1);
+  W_RESTOR(0, 22, 65, 24, 79, progress.p, 0);
 }

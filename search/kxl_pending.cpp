@@ -24,5 +24,3 @@ KX_PENDING int FullRec(unsigned char*) { return 27; }
 KX_PENDING void ShowRecLine(int, int, int, int) {}
 
 // ---- KXL_OUT -------------------------------------------------------------------------------
-KX_PENDING int Output(int, unsigned char*) { return 0; }
-KX_PENDING int GetSaveName(int) { return 0; }
