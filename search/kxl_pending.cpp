@@ -10,10 +10,6 @@
 KX_PENDING int SelectFields(int, int) { return 0; }
 KX_PENDING void ShowFieldName(int, int, int, int) {}
 
-// ---- Search-set files ------------------------------------------------------------------
-KX_PENDING int SaveSetFile() { return 0; }
-KX_PENDING int LoadSetFile() { return 0; }
-
 // ---- KXL_GETS ------------------------------------------------------------------------------
 
 // ---- KXL_HELP ------------------------------------------------------------------------------

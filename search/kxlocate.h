@@ -134,6 +134,7 @@ int SelectFields(int sel_type, int offset);
 void ShowFieldName(int row, int field_num, int color, int offset);
 
 // ---- Search-set files ---------------------------------------------------------------
+extern const char SetLabel[];                       // "KXLOCATE SEARCH SET FILE"
 int SaveSetFile();                                  // 1 written, 0 not
 int LoadSetFile();                                  // 2 loaded, 0 cancelled, -1 not a set file, -2 stamps differ
 

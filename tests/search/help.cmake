@@ -1,3 +1,6 @@
 # KXL_HELP: the help viewer over help files made by KXAIDGEN.
 kx_test(test_kxl_help help_test.cpp LIBS kx_search kx_platform)
 add_dependencies(test_kxl_help kxaidgen)
+# Search-set files: saving with stamps, loading through the file selector.
+kx_test(test_kxl_setfile setfile_test.cpp LIBS kx_search kx_platform)
+add_dependencies(test_kxl_setfile kxcmd)
