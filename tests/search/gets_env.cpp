@@ -72,7 +72,7 @@ kxfix::TestDb& BigDb() {
     kxfix::DbSpec spec;
     spec.fields = {{"WORD", 'C', true, 240}};
     std::vector<std::string> records;
-    char w[8];
+    char w[16];
     for (int r = 0; r < 50; ++r) {
       std::string all = "{WORD}", thirds = "{WORD}";
       for (int i = 50 * r; i < 50 * r + 50; ++i) {
