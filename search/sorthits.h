@@ -31,3 +31,13 @@ int32_t MERGE_ADJ(unsigned char* first, unsigned char* second, unsigned char* th
                   int distance);
 // The joins' closing step: leftside.vjd deleted, hits.vjd renamed to it.
 void RENAME_FILE();
+
+// Double-line frames written straight into page 0 of the text video memory at the
+// segment VIDSEG (0xB800, the colour text memory, at start).
+extern uint16_t VIDSEG;
+void DRAW_BOX(int top, int left, int bottom, int right, int attribute);
+void DRAW_VERT(int top, int column, int bottom, int attribute);
+void DRAW_HORIZONTAL(int row, int left, int right, int attribute);
+// Points VIDSEG at the monochrome text memory (0xB000), which the colour screen has not:
+// the frames then draw nothing.
+void VideoInit();

@@ -7,6 +7,7 @@
 
 #include "hitlists.h"
 #include "platform/dosfs.h"
+#include "platform/headless.h"
 #include "search/kxlocate.h"
 #include "search/sorthits.h"
 
@@ -150,6 +151,39 @@ TEST_F(SortHitsTest, FileMergeSortsEveryLayoutOfRuns) {
     }
     plat::dos_remove("merged.txt");
   }
+}
+
+TEST_F(SortHitsTest, FileMergeTakesTheLaterRunFirstAmongEqualRecords) {
+  // The record at 40 has word 1 in the first run and word 2 in the second; the second
+  // run's stream goes first, so the duplicate removal later keeps word 2.
+  std::vector<Hit> in(24001);
+  for (uint32_t i = 0; i < 24000; ++i) in[i] = {80 + 8 * i, 0, 4};
+  in[123] = {40, 1, 4};
+  in[24000] = {40, 2, 4};
+  ASSERT_EQ(SortIntoFile("leftside.vjd", in), 24001);
+  const std::vector<Hit> got = Hits(Read("leftside.vjd"));
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0], (Hit{40, 2, 4}));
+  EXPECT_EQ(got[1], (Hit{40, 1, 4}));
+}
+
+TEST(SortHitsDrawTest, DoubleLinesGoStraightIntoPageZero) {
+  plat::Headless screen(false);
+  using H = plat::Headless;
+  DRAW_BOX(2, 3, 5, 8, 0x1E);
+  EXPECT_EQ(H::text(0, 2, 3, 6), "\xc9\xcd\xcd\xcd\xcd\xbb");
+  EXPECT_EQ(H::text(0, 3, 3, 6), "\xba    \xba");
+  EXPECT_EQ(H::text(0, 5, 3, 6), "\xc8\xcd\xcd\xcd\xcd\xbc");
+  EXPECT_EQ(H::attrs(0, 3, 3, 6), std::string("\x1e\x07\x07\x07\x07\x1e"));
+  DRAW_VERT(10, 40, 13, 0x70);
+  for (int r = 10; r <= 13; ++r) EXPECT_EQ(H::ch(0, r, 40), r == 10 ? 203 : r == 13 ? 202 : 186) << r;
+  DRAW_HORIZONTAL(15, 20, 23, 0x70);
+  EXPECT_EQ(H::text(0, 15, 20, 5), "\xcc\xcd\xcd\xcd\xb9");
+  // The monochrome memory is not there on the colour screen: nothing is drawn.
+  VideoInit();
+  DRAW_BOX(18, 0, 20, 5, 0x70);
+  VIDSEG = 0xB800;
+  EXPECT_EQ(H::text(0, 18, 0, 6), std::string(6, ' '));
 }
 
 // ---- Joins --------------------------------------------------------------------
