@@ -184,6 +184,7 @@ class Selector {
   bool Select(int16_t& result);
   void Info();
   void EditOption(int scan);
+  void PutBack();
   void Finish();
 
   char* path_;
@@ -393,12 +394,17 @@ void Selector::EditOption(int scan) {
   col_ = 2;
 }
 
-// Puts back the drive and directory of the call and leaves the page blank.
-void Selector::Finish() {
+// Releases the table and puts back the drive and directory of the call.
+void Selector::PutBack() {
   ReleaseNames();
   plat::change_dir("\\");
   DriveCommand(call_drive_);
   plat::change_dir(call_dir_);
+}
+
+// The normal end: also leaves the page blank.
+void Selector::Finish() {
+  PutBack();
   W_CLEAR(Page, 0, 0, 24, 79, 0x17);
   CUR_SET(Page, 2, 1);
   CUR_TYPE(Page, 2);
@@ -423,11 +429,9 @@ int16_t Selector::Run() {
   rebuild_ = true;
 
   int16_t result = 0;
+  // A table that cannot be built ends the dialog with its message left on screen.
   if (!Draw()) {
-    ReleaseNames();
-    plat::change_dir("\\");
-    DriveCommand(call_drive_);
-    plat::change_dir(call_dir_);
+    PutBack();
     return 0;
   }
   for (;;) {
@@ -520,11 +524,7 @@ int16_t Selector::Run() {
       }
     }
     if (redraw && !Draw()) {
-      result = 0;
-      ReleaseNames();
-      plat::change_dir("\\");
-      DriveCommand(call_drive_);
-      plat::change_dir(call_dir_);
+      PutBack();
       return 0;
     }
   }
