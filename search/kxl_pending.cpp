@@ -15,7 +15,6 @@ KX_PENDING void ShowFieldName(int, int, int, int) {}
 // ---- KXL_HELP ------------------------------------------------------------------------------
 
 // ---- KXL_SHOW ------------------------------------------------------------------------------
-KX_PENDING int BrowseRecs() { return 27; }
 KX_PENDING int FullRec(unsigned char*) { return 27; }
 KX_PENDING void ShowRecLine(int, int, int, int) {}
 

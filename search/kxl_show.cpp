@@ -8,3 +8,8 @@ char RecMsg[40] = "\x11 RECORD        OF        RETRIEVED \x10";
 char LValStr[10] = {};
 LineFormat* RecLine = nullptr;
 int ChPerPnl = 63;
+
+LineFormat* LineTable() {
+  static LineFormat table[kRecLineMax];
+  return table;
+}

@@ -59,6 +59,10 @@ struct LineFormat {
   int16_t Len[2];
 };
 extern LineFormat* RecLine;
+// The table RecLine points at. Host pointers are wider than the far pointers the
+// 12000 bytes behind the browse lines were laid out for, so the table is kept apart
+// from WorkBuffer[2], where it would run into the cached records.
+LineFormat* LineTable();
 extern int ChPerPnl;
 
 // ---- Template body ------------------------------------------------------------------

@@ -2,3 +2,4 @@
 # the full-record view, over hit lists and records the tests write themselves.
 kx_test(test_show_cache show_cache_test.cpp LIBS kx_search kx_platform)
 kx_test(test_show_mark show_mark_test.cpp LIBS kx_search kx_platform)
+kx_test(test_show_browse show_browse_test.cpp LIBS kx_search kx_platform)
