@@ -296,4 +296,28 @@ TEST_F(Select, HelpScreenWaitsForAKey) {
   EXPECT_EQ(Headless::text(0, 23, 3, 20), "CONTROL    <PgDn> --");
   EXPECT_EQ(Headless::ch(0, 11, 28), 0xC2) << "the dividers meet";
 }
+TEST_F(Select, InformationAndViewOfTheHighlightedEntry) {
+  struct Case {
+    std::vector<int> keys;
+    int page;            // page the waiting box or viewer is on
+    int row, col;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{'a', 'l', '?'}, 0, 6, 12, "NAME:  ALPHA.SET"},
+      {{'a', 'l', '?'}, 0, 9, 12, "SIZE:  10"},
+      {{'<', 'd', '?'}, 0, 5, 11, "\xb4 DIRECTORY INFO \xc3"},
+      {{'a', 'l', Ext(48)}, 1, 0, 0, "FILE:  ALPHA.SET"},
+  };
+  for (const Case& c : cases) {
+    Headless h;
+    RunUntilIdle(h, c.keys);
+    EXPECT_EQ(Headless::text(c.page, c.row, c.col, static_cast<int>(std::strlen(c.text))), c.text);
+  }
+  // '?' on <..> names a path that ends with a backslash: no box.
+  Headless h;
+  RunUntilIdle(h, {'?'});
+  EXPECT_EQ(Headless::text(0, 6, 12, 6), "      ");
+}
+
 }  // namespace

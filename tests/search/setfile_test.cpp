@@ -253,4 +253,13 @@ TEST_F(SetFiles, CancelledSelectionLoadsNothing) {
   EXPECT_EQ(Headless::shown_page(), 0);
 }
 
+TEST_F(SetFiles, ANameThatCannotBeOpenedIsAskedForAgain) {
+  SaveAs("FIRST.SET");
+  Headless h;
+  std::strcpy(SetName, "C:\\WORK");  // a directory: "already exists", Enter overwrites, the open fails
+  h.key(13).key(13).key(' ').key(27);
+  EXPECT_EQ(SaveSetFile(), 0);
+  EXPECT_EQ(h.steps_left(), 0u) << "the name prompt came back after the message";
+}
+
 }  // namespace
