@@ -6,10 +6,6 @@
 
 #define KX_PENDING __attribute__((weak))
 
-// ---- Field selection panel ---------------------------------------------------------------
-KX_PENDING int SelectFields(int, int) { return 0; }
-KX_PENDING void ShowFieldName(int, int, int, int) {}
-
 // ---- KXL_GETS ------------------------------------------------------------------------------
 
 // ---- KXL_HELP ------------------------------------------------------------------------------
