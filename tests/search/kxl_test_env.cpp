@@ -47,6 +47,7 @@ std::vector<std::string> CfgLines(int fields, int indexes, int formats, const st
 
 int Start(const std::vector<std::string>& args) {
   Db();
+  KxlShutdown();   // what an earlier start in the same test took
   plat::set_exit_hook([](int code) { throw Exited{code}; });
   std::vector<std::string> a = {"kxlocate"};
   a.insert(a.end(), args.begin(), args.end());

@@ -25,7 +25,8 @@ std::vector<std::string> CfgLines(int fields, int indexes, int formats, const st
                                   const std::vector<std::string>& body,
                                   const std::vector<std::string>& tail = {});
 
-// Runs KxlStartup with the arguments (the program name is put in front).
+// Runs KxlStartup with the arguments (the program name is put in front), after
+// freeing what an earlier start took.
 // Returns -1 when start-up finished, else the exit code of the ending it took.
 int Start(const std::vector<std::string>& args);
 
