@@ -186,6 +186,16 @@ TEST_F(OutDialogTest, FixedAndDelimitedGoStraightOnFromTheFields) {
   EXPECT_EQ(MakeHdr, 1);
 }
 
+TEST_F(OutDialogTest, SelectedAfterAnEarlierChoiceOffersTheSelectionMenu) {
+  hl_.keys("AA").key(kEsc).keys("S");   // All fields (then NULL FIELDS, left), then Selected
+  RunUntilStuck(1);
+  EXPECT_EQ(Text(11, 67, 9), "SELECTION");
+  EXPECT_EQ(Text(12, 67, 3), "New");
+  EXPECT_EQ(Text(13, 67, 4), "Edit");
+  EXPECT_EQ(Text(14, 67, 8), "Previous");
+  EXPECT_EQ(Text(15, 67, 4), "eXit");
+}
+
 TEST_F(OutDialogTest, AFileThatCannotBeOpenedIsNamedAndAskedAgain) {
   kxtest::MakeDirs(Host("OUTPUT.ASC"));   // a folder of that name: not a file, cannot be written
   // The name "exists", Enter overwrites, and the open fails.
