@@ -12,6 +12,9 @@
 
 namespace kxl_gets {
 
+const char kBlanks[81] =
+    "                                                                                ";
+
 namespace {
 
 void pause_ms(int ms) {
@@ -225,7 +228,7 @@ struct IndexList {
   void clear_typed() {
     typed_len = 0;
     typed[0] = '\0';
-    SHOWSTRI(0, 5, kNdxCol, s16(Color7), Blank, 13);
+    SHOWSTRI(0, 5, kNdxCol, s16(Color7), kxl_gets::kBlanks, 13);
     CUR_SET(0, 5, kNdxCol);
   }
 

@@ -6,6 +6,9 @@
 
 namespace kxl_gets {
 
+// 80 blanks for clearing text fields (the shared Blank doubles as a message buffer).
+extern const char kBlanks[81];
+
 // One hot zone of a legend: columns x1..x2 of one row give a key (ext 1: scan code).
 struct Zone {
   int16_t x1, x2, row;

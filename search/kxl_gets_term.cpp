@@ -145,9 +145,9 @@ class TermDialog {
   int field_col() const { return range_ ? kCol2 : kCol; }
   void blank_field() {
     if (range_)
-      SHOWSTRI(0, 5, kCol2, s16(Color12), Blank, kLastCol - kCol2 + 1);
+      SHOWSTRI(0, 5, kCol2, s16(Color12), kxl_gets::kBlanks, kLastCol - kCol2 + 1);
     else
-      SHOWSTRI(0, 5, kCol, s16(Color7), Blank, kLastCol - kCol + 1);
+      SHOWSTRI(0, 5, kCol, s16(Color7), kxl_gets::kBlanks, kLastCol - kCol + 1);
   }
   void clear_typed() {
     blank_field();
@@ -379,12 +379,12 @@ void TermDialog::first_term(int kind) {
   if (kind == 2) set.Count = first_.Count;
   W_CLEAR(0, 21, 34, 23, 79, s16(Color4));
   W_CLEAR(0, 3, 53, 3, 77, s16(Color7));
-  SHOWSTRI(0, 5, kCol, s16(Color12), Blank, kLastCol - kCol + 1);
+  SHOWSTRI(0, 5, kCol, s16(Color12), kxl_gets::kBlanks, kLastCol - kCol + 1);
   show_term_text(kCol, Color12, first_.Term);
   SHOWSTR(0, 5, 55, s16(Color7), kind == 1 ? ToStr : AdjStr);
   curcol_ = 0;
   term_[0] = '\0';
-  SHOWSTRI(0, 5, kCol2, s16(Color12), Blank, kLastCol - kCol2 + 1);
+  SHOWSTRI(0, 5, kCol2, s16(Color12), kxl_gets::kBlanks, kLastCol - kCol2 + 1);
 }
 
 // Alt-< (which 1) or Alt-> (which 2). A second sign replaces the first, so the set
@@ -401,7 +401,7 @@ void TermDialog::sign(int which) {
 void TermDialog::back_to_phase1() {
   range_ = 0;
   ShowGetTermMenu();
-  SHOWSTRI(0, 5, 55, s16(Color7), Blank, kLastCol - 55 + 1);
+  SHOWSTRI(0, 5, 55, s16(Color7), kxl_gets::kBlanks, kLastCol - 55 + 1);
   char t[kTermMax + 1];
   CopyTerm(t, first_.Term);
   int cut = 0;
@@ -495,7 +495,7 @@ bool TermDialog::complete() {
     }
     set.MainAddr += x_.MainOffset;
     // The row's last cell is the frame, so the blank stops inside it.
-    SHOWSTRI(0, 5, s16(col), s16(Color7), Blank, s16(kLastCol - col + 1 < 35 ? kLastCol - col + 1 : 35));
+    SHOWSTRI(0, 5, s16(col), s16(Color7), kxl_gets::kBlanks, s16(kLastCol - col + 1 < 35 ? kLastCol - col + 1 : 35));
     W_CLEAR(0, 3, kCol, 3, 79, s16(Color9));
     set.SearchType = s16(logic_op_ + (range_ == 1 ? 10 : 0));
   }
