@@ -338,9 +338,9 @@ class OutWalkTest : public OutTest {
     std::vector<std::string> recs;
     for (int i = 0; i < 5; ++i)
       recs.push_back("{TITLE}Record " + std::to_string(i) + "\n{YEAR}" + std::to_string(1990 + i) + "\n");
-    kxfix::DbSpec spec;
-    spec.fields = {{"TITLE", 'C', true, 20}, {"YEAR", 'N', true, 8}};
-    ASSERT_TRUE(db_.Build(recs, spec)) << db_.log();
+    kxfix::DbSpec layout;
+    layout.fields = {{"TITLE", 'C', true, 20}, {"YEAR", 'N', true, 8}};
+    ASSERT_TRUE(db_.Build(recs, layout)) << db_.log();
     DBFile[4] = plat::dos_fopen(kxfix::TestDb::dos_vjd(), "rb");
     ASSERT_NE(DBFile[4], nullptr);
     std::snprintf(DbName[4], sizeof DbName[4], "%s", kxfix::TestDb::dos_vjd().c_str());
