@@ -96,6 +96,10 @@ TEST_F(Help, NoDatabaseTopicOpensTheProgramTopicAtOnce) {
   HelpScreens(4, -1);
   EXPECT_TRUE(StartsWith(Row(1, 4), "Logic help"));
   EXPECT_EQ(Headless::text(1, 0, 31, 13), "KXLOCATE HELP");
+  EXPECT_EQ(Headless::text(1, 1, 4, 68),
+            "SCROLL:  MOUSE, or \x18 <PgUp> <HOME>       <ESC>,<RMouse> - exit HELP ");
+  EXPECT_EQ(Headless::attrs(1, 1, 25, 6), std::string(6, static_cast<char>(Color11)));
+  EXPECT_EQ(Headless::text(1, 2, 4, 34), "INFO  :            \x19 <PgDn> <END> ");
   EXPECT_EQ(Headless::text(1, 2, 45, 25), "<@S>    - exchange Screen");
   EXPECT_EQ(Headless::shown_page(), 0);
   EXPECT_TRUE(Headless::cursor_hidden());
