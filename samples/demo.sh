@@ -2,7 +2,9 @@
 # The demo: builds a database with the build driver VJ_CHAIN in a kit folder
 # \KXFORGE\ on a fresh DOS drive under out/demo, from this machine's own package
 # list (/var/lib/dpkg/status), or from the sample field notes where that list is
-# absent, and says where the database is. Usage: samples/demo.sh <bindir>
+# absent, and says where the database is; then opens it in the search program
+# KXLOCATE when standard output is a terminal (otherwise it prints the command that
+# does). Usage: samples/demo.sh <bindir>
 set -euo pipefail
 bindir=$(cd "${1:?usage: demo.sh <bindir>}" && pwd)
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -87,3 +89,20 @@ for f in "$db.VJD" "$db.LV1" "$db.LV2" "$db.LV3" "$db.LV4" "$cfg"; do
   printf '  %-20s %9s bytes  %s\n' "$(dos_of "$f")" "$(stat -c %s "$h")" "$h"
 done
 echo "The kit's screens are in $demo/KXFORGE/BUILD.LOG."
+
+# The search program opens the database through the configuration file's name
+# without its extension, with the database files on drive C.
+prefix=${cfg%.*}
+search_cmd="cd '$demo/KXFORGE' && KX_DRIVES='C=$demo' '$bindir/kxlocate' '$prefix' C"
+if [ ! -x "$bindir/kxlocate" ]; then
+  echo "The search program kxlocate is not built in $bindir."
+  exit 0
+fi
+if [ -t 1 ] && [ -t 0 ]; then
+  echo "Opening it in KXLOCATE (Quit with Q)..."
+  sleep 1
+  "$bindir/kxlocate" "$prefix" C
+  echo "To search it again: $search_cmd"
+else
+  echo "To search it: $search_cmd"
+fi
