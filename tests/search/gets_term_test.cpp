@@ -257,6 +257,20 @@ TEST_F(TermDialog, OpeningPositionsOnTheEditedTermOrTheLastCompletedOne) {
   }
 }
 
+TEST_F(TermDialog, AltSShowsTheQueryOnPageOneAndComesBack) {
+  getstest::Open(getstest::SmallDb());
+  SearchSet[0] = getstest::SingleSet(getstest::SmallDb(), kTitle, "SALT", 0);
+  NumSets = 1;
+  Recorder h;
+  Play(h, Typed("ma") + std::vector<int>{256 + 31, ' ', kEnter});
+  ASSERT_EQ(GetTerm(1, kTitle, "", 1), 1);
+  EXPECT_EQ(h.steps_left(), 0u);
+  EXPECT_EQ(plat::Headless::text(1, 1, 30, 19), "SEARCH SETS DEFINED");
+  EXPECT_EQ(plat::Headless::text(1, 5, 23, 4), "SALT");
+  EXPECT_EQ(plat::Headless::shown_page(), 0);
+  EXPECT_EQ(Trim(SearchSet[1].Term1), "MARSH") << "the typed text survived the query view";
+}
+
 // ---- The index of 2500 terms: blocks of 1000, 1000 and 500 ------------------------------
 
 std::string W(int n) {
