@@ -407,6 +407,7 @@ int GetAdjDist(int input_dist) {
 
 int GetIndex(int querynum, int input_indexnum, const char* input_term, int logic_op) {
   using kxl_gets::MouseOpen;
+  if (NumIndexes <= 0) return -1;   // start-up never leaves an empty table; nothing to pick
   MouseOpen(3, ndx_c_line, ndx_c_elem);
   DrawIndexFrame();
   IndexList list;

@@ -1,6 +1,8 @@
 // KXL_GETS, the term dialog: pages through the terms of one index two LV2 blocks at
 // a time (db_name.LV3 gives where each block starts), finds a typed term, and fills
 // one search set as a single term, a range, a relational bound or an adjacency pair.
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
