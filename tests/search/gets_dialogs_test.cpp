@@ -84,12 +84,21 @@ TEST_F(IndexList, FirstSetHasNoLogicPopupAndEscEndsTheChain) {
 
 TEST_F(IndexList, EscInTheListAsksForTheOperatorAgainWithTheSamePreselection) {
   MadeUpIndexes({"AUTHOR", "SUBJECT", "TITLE"});
-  Headless h(false);
   // Or (Down, Enter), the index list, Esc: the pop-up is back with Or under the bar;
   // Enter takes it again, then Esc twice ends the chain.
-  h.ext(80).key(13).key(27).key(13).key(27).key(27);
-  EXPECT_EQ(GetSearchSet(1, -1, "", -1), -1);
-  EXPECT_EQ(h.steps_left(), 0u);
+  {
+    getstest::Recorder r(false);
+    r.ext(80).key(13).key(27).key(13).key(27).key(27);
+    EXPECT_EQ(GetSearchSet(1, -1, "", -1), -1);
+    EXPECT_EQ(r.steps_left(), 0u);
+    getstest::Screen again = r.before(3);   // the pop-up shown again
+    EXPECT_EQ(again.text(3, 1, 14), " SELECT LOGIC ");
+    int bar = -1;
+    for (int row = 4; row <= 9; ++row)
+      if (again.attr(row, 4) == Color12) bar = row;
+    ASSERT_GE(bar, 4);
+    EXPECT_EQ(again.text(bar, 2, 2), "Or");
+  }
   // The last operator chosen is the next pop-up's preselection.
   Headless h2(false);
   h2.key(13);
