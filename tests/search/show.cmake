@@ -3,3 +3,4 @@
 kx_test(test_show_cache show_cache_test.cpp LIBS kx_search kx_platform)
 kx_test(test_show_mark show_mark_test.cpp LIBS kx_search kx_platform)
 kx_test(test_show_browse show_browse_test.cpp LIBS kx_search kx_platform)
+kx_test(test_show_record show_record_test.cpp LIBS kx_search kx_platform)
