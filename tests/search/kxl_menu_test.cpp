@@ -3,11 +3,13 @@
 // and the query table's lines.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "kxl_test_env.h"
 #include "platform/dosfs.h"
+#include "platform/dosfs_extra.h"
 #include "platform/headless.h"
 #include "search/kxl_main.h"
 #include "search/kxlocate.h"
@@ -185,6 +187,77 @@ TEST_F(MenuTest, QueryTableLines) {
   EXPECT_EQ(Headless::attr(0, 5, 8), 0x30);
   EXPECT_EQ(Headless::ch(0, 5, 6), 0xBA);   // the separators survive the lines
   EXPECT_EQ(Headless::ch(0, 6, 69), 0xBA);
+}
+
+// A set of one stored term of the fixture's database, as the term dialog leaves it.
+void RealSet(int i, const char* index, const char* word, int logic) {
+  kxfix::TestDb& db = kxltest::Db();
+  const int n = db.index_of(index);
+  const kxfix::TermRange t = db.Find(n, word);
+  SearchSetData& s = SearchSet[i];
+  std::memset(&s, 0, sizeof s);
+  std::memcpy(s.IndexName, Index[n].Name, sizeof s.IndexName);
+  s.IndexNum = static_cast<int16_t>(n);
+  s.DataFieldNum = Index[n].DataFieldNum;
+  std::snprintf(s.Term1, sizeof s.Term1, "%-23s", t.term.c_str());
+  s.IndexType = Index[n].Type;
+  s.SearchType = static_cast<int16_t>(logic);
+  s.Logic = static_cast<int16_t>(logic);
+  s.Count = t.count;
+  s.MainAddr = t.lv1_addr;
+}
+
+TEST_F(MenuTest, SearchWithHitsLightsDisplay) {
+  NumSets = 1;
+  RealSet(0, "NOTES", "heron", 0);
+  h.key('s');
+  EXPECT_FALSE(RunMenu());
+  EXPECT_EQ(Hits, 2);
+  EXPECT_EQ(Lit(), 2);
+  EXPECT_EQ(Headless::text(0, 20, 72, 8), "       2");
+
+  // A search that finds nothing says so and lights Add.
+  NumSets = 2;
+  RealSet(1, "TITLE", "otter", 1);
+  RealSet(0, "TITLE", "heron", 0);
+  h.key('s').key(' ');
+  EXPECT_FALSE(RunMenu());
+  EXPECT_EQ(Hits, 0);
+  EXPECT_EQ(Lit(), 0);
+}
+
+TEST_F(MenuTest, SearchWithoutDiskSpaceKeepsSearchLit) {
+  NumSets = 1;
+  RealSet(0, "NOTES", "heron", 0);
+  plat::set_free_space_hook([](int) -> int64_t { return 0; });
+  const int bells = h.bells();
+  h.key('s');
+  EXPECT_FALSE(RunMenu());   // waits under the message
+  plat::set_free_space_hook(nullptr);
+  EXPECT_EQ(Message(" NOT ENOUGH DISK SPACE TO RUN SEARCH "), " NOT ENOUGH DISK SPACE TO RUN SEARCH ");
+  EXPECT_EQ(h.bells(), bells + 2);   // the space test's beep and the message's
+
+  // The whole round: after the key the hit count is 0 and Search stays lit.
+  Hits = 0;
+  plat::set_free_space_hook([](int) -> int64_t { return 0; });
+  h.key('s').key(' ');
+  EXPECT_FALSE(RunMenu());
+  plat::set_free_space_hook(nullptr);
+  EXPECT_EQ(Hits, 0);
+  EXPECT_EQ(Lit(), 1);
+}
+
+TEST_F(MenuTest, EditForgetsTheHitsAndLightsSearch) {
+  NumSets = 1;
+  RealSet(0, "NOTES", "heron", 0);
+  Hits = 2;
+  RecTag = static_cast<unsigned char*>(std::malloc(2));
+  h.key('e').key(27);
+  EXPECT_FALSE(RunMenu());
+  EXPECT_EQ(Hits, 0);
+  EXPECT_EQ(RecTag, nullptr);
+  EXPECT_EQ(NumSets, 1);
+  EXPECT_EQ(Lit(), 1);
 }
 
 TEST_F(MenuTest, QuitClearsTheScreenAndDeletesTheWorkFiles) {
