@@ -236,6 +236,20 @@ TEST_F(StartupTest, TooFewArgumentsShowTheUsage) {
   EXPECT_EQ(col, 0);
 }
 
+TEST_F(StartupTest, ProgramHelpFileBesideTheProgram) {
+  struct Case {
+    std::string argv0;
+    const char* help;
+  } cases[] = {
+      {"C:\\KXLOCATE\\KXLOCATE.EXE", "C:\\KXLOCATE\\KXLOCATE.HLP"},
+      {kxltest::Db().kit_dir() + "/kxlocate", "C:\\KXFORGE\\KXLOCATE.HLP"},   // the host path, on drive C
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Start({"DB", "C"}, c.argv0), -1) << c.argv0;
+    EXPECT_STREQ(KXHelp, c.help) << c.argv0;
+  }
+}
+
 TEST(TestCommandTest, Tokens) {
   struct Case {
     const char* token;

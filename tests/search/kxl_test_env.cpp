@@ -45,11 +45,11 @@ std::vector<std::string> CfgLines(int fields, int indexes, int formats, const st
   return l;
 }
 
-int Start(const std::vector<std::string>& args) {
+int Start(const std::vector<std::string>& args, const std::string& argv0) {
   Db();
   KxlShutdown();   // what an earlier start in the same test took
   plat::set_exit_hook([](int code) { throw Exited{code}; });
-  std::vector<std::string> a = {"kxlocate"};
+  std::vector<std::string> a = {argv0};
   a.insert(a.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : a) argv.push_back(s.data());

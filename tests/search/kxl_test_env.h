@@ -28,7 +28,7 @@ std::vector<std::string> CfgLines(int fields, int indexes, int formats, const st
 // Runs KxlStartup with the arguments (the program name is put in front), after
 // freeing what an earlier start took.
 // Returns -1 when start-up finished, else the exit code of the ending it took.
-int Start(const std::vector<std::string>& args);
+int Start(const std::vector<std::string>& args, const std::string& argv0 = "kxlocate");
 
 // Frees what start-up took and forgets the exit hook.
 void Finish();
