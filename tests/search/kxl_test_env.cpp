@@ -14,12 +14,12 @@ namespace kxltest {
 kxfix::TestDb& Db() {
   static kxfix::TestDb* db = [] {
     auto* d = new kxfix::TestDb;
-    kxfix::DbSpec spec;
-    spec.fields = {{"TITLE", 'C'}, {"YEAR", 'N', true, 4}, {"NOTES", 'C', true, 240}};
-    spec.title = "Saltmarsh notes";
+    kxfix::DbSpec layout;
+    layout.fields = {{"TITLE", 'C'}, {"YEAR", 'N', true, 4}, {"NOTES", 'C', true, 240}};
+    layout.title = "Saltmarsh notes";
     if (!d->Build({"{TITLE}Heron at dawn\n{YEAR}1990\n{NOTES}grey heron\n",
                    "{TITLE}Otter tracks\n{YEAR}1991\n{NOTES}no heron today\n"},
-                  spec))
+                  layout))
       ADD_FAILURE() << d->log();
     return d;
   }();
