@@ -20,9 +20,9 @@ namespace {
 
 std::vector<IndexData> index_table;
 
-kxfix::TestDb* BuildOnce(const std::vector<std::string>& records, const kxfix::DbSpec& spec) {
+kxfix::TestDb* BuildOnce(const std::vector<std::string>& records, const kxfix::DbSpec& layout) {
   auto* d = new kxfix::TestDb;
-  if (!d->Build(records, spec)) ADD_FAILURE() << d->log();
+  if (!d->Build(records, layout)) ADD_FAILURE() << d->log();
   return d;
 }
 
@@ -55,13 +55,13 @@ Screen Recorder::before(size_t left) const {
 
 kxfix::TestDb& SmallDb() {
   static kxfix::TestDb* db = [] {
-    kxfix::DbSpec spec;
-    spec.fields = {{"TITLE", 'C'}, {"YEAR", 'N', true, 6}, {"NOTES", 'C'}};
+    kxfix::DbSpec layout;
+    layout.fields = {{"TITLE", 'C'}, {"YEAR", 'N', true, 6}, {"NOTES", 'C'}};
     return BuildOnce({"{TITLE}Salt marsh birds\n{YEAR}1990\n{NOTES}heron egret\n",
                       "{TITLE}Salt flats\n{YEAR}12.5\n{NOTES}egret\n",
                       "{TITLE}Marsh plants\n{YEAR}2001\n{NOTES}reed heron\n",
                       "{TITLE}Birds of the coast\n{YEAR}7\n{NOTES}gull\n"},
-                     spec);
+                     layout);
   }();
   db->Activate();
   return *db;
@@ -69,8 +69,8 @@ kxfix::TestDb& SmallDb() {
 
 kxfix::TestDb& BigDb() {
   static kxfix::TestDb* db = [] {
-    kxfix::DbSpec spec;
-    spec.fields = {{"WORD", 'C', true, 240}};
+    kxfix::DbSpec layout;
+    layout.fields = {{"WORD", 'C', true, 240}};
     std::vector<std::string> records;
     char w[16];
     for (int r = 0; r < 50; ++r) {
@@ -83,7 +83,7 @@ kxfix::TestDb& BigDb() {
       records.push_back(all + "\n");
       records.push_back(thirds + "\n");
     }
-    return BuildOnce(records, spec);
+    return BuildOnce(records, layout);
   }();
   db->Activate();
   return *db;
