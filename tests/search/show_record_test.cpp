@@ -25,7 +25,7 @@ constexpr int kText = 0x17, kHi = 0x4F, kFrame = 0x1F, kMark = 0x1E;
 FieldData g_fields[8];
 
 struct RecordTest : ::testing::Test {
-  Headless screen{false};
+  Headless screen{true};
   HitList list;
 
   RecordTest() {
@@ -263,6 +263,26 @@ TEST_F(RecordTest, StepsTagsAndNameLength) {
   EXPECT_EQ(FD_LineCol, 8);
   EXPECT_EQ(Row(4, 2, 13), "NAME0 H000002");
   EXPECT_GE(screen.bells(), 1);
+}
+
+TEST_F(RecordTest, MouseLegendBarAndRightButton) {
+  Mouse = 1;
+  MouseDelay = 100;
+  MouseDelayDec = 10;
+  list.Numbered(20);
+  // The '+' label steps on, the '-' label back, the INS label tags; the right button leaves.
+  screen.click(0, 21, 55).click(0, 21, 55).click(0, 22, 50).click(0, 23, 52).click(1, 10, 10);
+  SetupHitList();
+  CurRec = 1;
+  NumInMem = 0;
+  list.AllocTags();
+  EXPECT_EQ(FullRec(RecAddr[0]), 27);
+  EXPECT_EQ(CurRec, 2);
+  EXPECT_EQ(RecTag[2], kTagged);
+  EXPECT_EQ(Row(4, 15, 7), HitText(2));
+  // The F10 label ends the view towards the main menu.
+  screen.click(0, 22, 3);
+  EXPECT_EQ(FullRec(RecAddr[NumInMem]), 68);
 }
 
 }  // namespace
