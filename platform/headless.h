@@ -77,6 +77,10 @@ class Headless : public ScreenBackend {
   void present() override { ++presents_; }
   void pump(int wait_ms) override;
   void shutdown() override {}
+  void suspend() override { ++suspends_; }
+  void resume() override { ++resumes_; }
+  int suspends() const { return suspends_; }   // times a child program was given the screen
+  int resumes() const { return resumes_; }
 
  private:
   struct Step {
@@ -97,6 +101,7 @@ class Headless : public ScreenBackend {
   std::deque<Step> script_;
   VirtualClock clock_;
   int presents_ = 0;
+  int suspends_ = 0, resumes_ = 0;
   int idle_polls_ = 0;
 };
 

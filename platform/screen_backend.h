@@ -16,6 +16,11 @@ class ScreenBackend {
   virtual void pump(int wait_ms) = 0;
   // The program ends: present the last frame and give the terminal back.
   virtual void shutdown() = 0;
+  // A child program is about to run on the same screen: give the terminal back as it
+  // was (line mode, no mouse reports) with the last frame shown. resume() takes it
+  // again and draws the whole page anew, since the child may have written anything.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 // The backend in use. The first call starts the default one: the terminal backend

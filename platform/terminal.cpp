@@ -181,6 +181,36 @@ class TerminalBackend : public ScreenBackend {
     if (clock_installed_ && &sound_clock() == &clock_) set_sound_clock(nullptr);
   }
 
+  // A child program runs on the terminal meanwhile: the last frame stays, the
+  // terminal's cursor stands where the program's cursor is, and the line settings,
+  // cursor and mouse reports are as before the program took the terminal.
+  void suspend() override {
+    if (!started_ || done_ || suspended_) return;
+    present();
+    int row = 0, col = 0;
+    bios_get_cursor(bios_active_page(), row, col);
+    if (row < 0 || row >= kScreenRows) row = kScreenRows - 1;
+    if (col < 0 || col >= kScreenCols) col = 0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
+    write_all(STDOUT_FILENO, buf);
+    restore_terminal_raw();
+    suspended_ = true;
+  }
+
+  void resume() override {
+    if (!suspended_) return;
+    suspended_ = false;
+    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_) != 0) return;
+    g_raw = 1;
+    if (mouse_on_) write_all(STDOUT_FILENO, std::string("\x1b[?1003h\x1b[?1006h"));
+    pending_.clear();
+    read_size();
+    encoder_.invalidate();
+    small_shown_ = false;
+    present();
+  }
+
  private:
   void start() {
     if (tried_) return;
@@ -211,6 +241,7 @@ class TerminalBackend : public ScreenBackend {
     if (mouse_on_) restore += "\x1b[?1003l\x1b[?1006l";
     std::memcpy(g_restore_seq, restore.data(), restore.size());
     g_restore_len = restore.size();
+    raw_ = raw;
     if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
       mouse_set_present(false);
       mouse_on_ = false;
@@ -294,7 +325,8 @@ class TerminalBackend : public ScreenBackend {
     return pos;
   }
 
-  bool tried_ = false, started_ = false, done_ = false;
+  bool tried_ = false, started_ = false, done_ = false, suspended_ = false;
+  struct termios raw_{};
   bool mouse_on_ = false, small_shown_ = false, clock_installed_ = false;
   int rows_ = kScreenRows, cols_ = kScreenCols;
   FrameEncoder encoder_;
