@@ -280,7 +280,7 @@ void ReadIndexes(CfgText& cfg) {
     std::memset(&x, 0, sizeof x);
     x.DataFieldNum = -1;
     cfg.upto_tilde(x.Name, sizeof x.Name);
-    long v[7] = {};
+    long v[7] = {0, 0, 0, 0, 0, 0, -1};   // a field number that cannot be read stays -1
     x.Type = cfg.nonspace_char();
     for (long& n : v) cfg.integer(n);
     cfg.skip_space();
