@@ -3,6 +3,7 @@
 // moves), tags from keys and the tag column, format keys and double clicks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -260,6 +261,24 @@ TEST_F(BrowseTest, MouseTagsScrollsAndOpensOnADoubleClick) {
   Browse({});
   EXPECT_EQ(CurRec, 5);
   EXPECT_EQ(NumInMem, 4);
+}
+
+TEST_F(BrowseTest, HeldButtonOnTheDownArrowRepeatsFaster) {
+  Mouse = 1;
+  list.Numbered(20);
+  screen.press(0, 19, 79);
+  for (int i = 0; i < 12; ++i) screen.wait(0);
+  screen.release(0, 19, 79).key(27);
+  const int64_t start = screen.now_ms();
+  BrowseRecs();
+  const long moves = CurRec - 1;
+  const int64_t spent = screen.now_ms() - start;
+  // Each held pass moves down once and pauses 100, 90, ... down to 10 ms, then 10 ms;
+  // the browser's own set-up pause is 200 ms.
+  ASSERT_GE(moves, 11);
+  int64_t want = 200;
+  for (long k = 0; k < moves; ++k) want += std::max(100 - 10 * k, 10L);
+  EXPECT_EQ(spent, want);
 }
 
 }  // namespace
