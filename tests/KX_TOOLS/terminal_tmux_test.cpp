@@ -242,7 +242,7 @@ TEST_F(RealTerminal, EchoesKeyCodesAndMouseEvents) {
     EXPECT_TRUE(t.WaitForText(want)) << want << "\n" << Lines(t.Text())[20];
   }
   t.Keys({"Q"});
-  ASSERT_TRUE(t.WaitFor([&] { return t.Show("#{pane_dead}") == "1"; }));
+  ASSERT_TRUE(t.WaitFor([&] { return !t.Show("#{pane_dead_status}").empty(); }));
   EXPECT_EQ(t.Show("#{pane_dead_status}"), "0");
   EXPECT_EQ(t.Show("#{mouse_any_flag}#{mouse_sgr_flag}"), "00") << "mouse reports turned off";
   // No alternate screen: the program's last screen is still there after it ended.
