@@ -40,6 +40,9 @@ unsigned char* WindowBuffer(int b);
 void SetupHitList();
 
 // ---- Cached records --------------------------------------------------------------
+// Bytes from rec to the end of the display buffer that holds it (64000 for a record
+// held elsewhere), so that a record whose header claims more than was read stays inside.
+long CachedRoom(const unsigned char* rec);
 // Calls fn(field number, data, length) for each entry of a cached record, in record
 // order; counts and lengths that cannot be right are cut so that no walk leaves it.
 template <typename Fn>
@@ -75,8 +78,8 @@ void ForEachField(const unsigned char* rec, Fn fn) {
   if (n < 0) n = 0;
   if (n > 512) n = 512;
   const unsigned char* data = rec + 2 + 4 * n;
-  // A cached record never passes one display buffer, which bounds every walk.
-  long room = kBlockBytes - (2 + 4 * n);
+  long room = CachedRoom(rec) - (2 + 4 * n);
+  if (room < 0) return;
   for (int i = 0; i < n; ++i) {
     int f = kit::get16(rec + 2 + 4 * i);
     long len = kit::get16(rec + 4 + 4 * i);

@@ -1,6 +1,7 @@
 // KXL_SHOW, hit window and record cache: up to two 8000-entry blocks of the hit list
 // leftside.vjd in WB[0] and WB[1], and one page of up to 15 data-file records held
 // in the display work buffers WorkBuffer[2] and [3]; also the tag list's bulk setter.
+#include <cstdint>
 #include <cstring>
 
 #include "build/common/le.h"
@@ -78,6 +79,16 @@ unsigned char* LoadRecord(Fill& fill, const unsigned char* entry, bool first) {
 void ClearBrowseRows() { W_CLEAR(0, 5, 1, 19, 78, static_cast<int16_t>(Color7)); }
 
 }  // namespace
+
+long CachedRoom(const unsigned char* rec) {
+  const auto at = reinterpret_cast<uintptr_t>(rec);
+  for (int buf = 2; buf <= 3; ++buf) {
+    const auto start = reinterpret_cast<uintptr_t>(WorkBuffer[buf]);
+    if (WorkBuffer[buf] && at >= start && at < start + static_cast<uintptr_t>(BufferRoom(buf)))
+      return static_cast<long>(start + static_cast<uintptr_t>(BufferRoom(buf)) - at);
+  }
+  return kBlockBytes;
+}
 
 unsigned char* WindowBuffer(int b) { return b >= 0 && b < 4 ? WB[b] : nullptr; }
 

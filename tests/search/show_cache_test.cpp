@@ -186,4 +186,23 @@ TEST_F(CacheTest, TagRecordsSetsEveryTagAndDrawsThePage) {
   EXPECT_EQ(plat::Headless::ch(0, 9, 0), kUntagged);
 }
 
+TEST_F(CacheTest, FieldWalksStayInsideTheDisplayBuffer) {
+  // A record near the end of WorkBuffer[3] whose header claims far more than is there.
+  const long at = 63990;
+  unsigned char* rec = WorkBuffer[3] + at;
+  kit::put16(rec, 2);
+  kit::put16(rec + 2, 0);
+  kit::put16(rec + 4, 30000);
+  kit::put16(rec + 6, 1);
+  kit::put16(rec + 8, 5);
+  std::vector<int> lens;
+  ForEachField(rec, [&](int, const unsigned char*, int len) { lens.push_back(len); });
+  EXPECT_EQ(lens, (std::vector<int>{64000 - at - 10, 0}));
+  // A count of headers that cannot fit walks nothing.
+  kit::put16(rec, 100);
+  lens.clear();
+  ForEachField(rec, [&](int, const unsigned char*, int len) { lens.push_back(len); });
+  EXPECT_TRUE(lens.empty());
+}
+
 }  // namespace
