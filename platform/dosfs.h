@@ -57,6 +57,12 @@ bool dos_mkdir(const std::string& dos_path);
 int64_t file_size(const std::string& dos_path);      // -1 when missing
 int64_t file_size(FILE* f);                          // size of an open stream, -1 on failure
 bool truncate_file(FILE* f, int64_t size);           // cuts (or extends) an open stream's file
+// Block transfers at an absolute offset of an open stream's file, past its buffer
+// and without moving its position, so that several threads can share one stream
+// (which then must hold no buffered data). read_at returns the bytes read (fewer
+// only at the end of the file), -1 on failure; write_at writes all n or fails.
+int64_t read_at(FILE* f, void* buf, size_t n, int64_t offset);
+bool write_at(FILE* f, const void* buf, size_t n, int64_t offset);
 // Free bytes on a drive (0 = default drive, 1 = A, 2 = B, 3 = C as DOS counts), -1 when the drive is invalid.
 int64_t disk_free(int dos_drive_number);
 

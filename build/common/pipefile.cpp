@@ -3,6 +3,10 @@
 // full disk left a truncated index behind a run that looked successful.
 #include "build/common/pipefile.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "build/common/terms.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -63,6 +67,22 @@ void CloseChecked(const char* program, FILE* f, const std::string& file) {
   const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
   const bool closed = std::fclose(f) == 0;
   if (!flushed || !closed) PipeFail(program, PipeFault::Write, file);
+}
+
+int WorkerCount(int64_t jobs) {
+  const int64_t cpus = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::max<int64_t>(1, std::min({cpus, int64_t{kMaxWorkers}, jobs})));
+}
+
+void RunWorkers(int count, const std::function<void(int)>& work) {
+  if (count <= 1) {
+    work(0);
+    return;
+  }
+  std::vector<std::thread> threads;
+  for (int i = 1; i < count; ++i) threads.emplace_back(work, i);
+  work(0);
+  for (std::thread& t : threads) t.join();
 }
 
 }  // namespace kit

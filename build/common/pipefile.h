@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace kit {
@@ -36,5 +37,15 @@ void WriteChecked(const char* program, FILE* f, const unsigned char* buf, size_t
 void SeekChecked(const char* program, FILE* f, int64_t offset, const std::string& file);
 // Flushes and closes; a failure is a Write fault of `file`.
 void CloseChecked(const char* program, FILE* f, const std::string& file);
+
+// Threads worth starting for `jobs` pieces of work that need no order among them:
+// one per processor, at most kMaxWorkers (each holds its own fixed buffers, so
+// the memory stays bounded), never more than the jobs.
+constexpr int kMaxWorkers = 8;
+int WorkerCount(int64_t jobs);
+// Runs work(0) to work(count - 1) at once, each on its own thread (on this one
+// when count is 1), and returns when all have ended. The work may not end the
+// process: it notes its fault and the caller reports it after the join.
+void RunWorkers(int count, const std::function<void(int)>& work);
 
 }  // namespace kit

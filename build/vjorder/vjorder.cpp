@@ -8,6 +8,7 @@
 // left free) without the hand quicksort's quadratic time on sorted input. The
 // sort is a radix sort on the key bytes, as it must handle many equal words.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -77,6 +78,25 @@ void RadixSort(Item* a, Item* spare, size_t n, int byte) {
   // All 31 bytes equal: the group stays in its order of input.
 }
 
+
+// One worker's buffers: the stretch as read, its sort items and the sorted run.
+struct RunSorter {
+  std::vector<unsigned char> inbuff = std::vector<unsigned char>(kRunRecords * kit::kTermRecSize);
+  std::vector<unsigned char> flushbuff = std::vector<unsigned char>(kRunRecords * kit::kTermRecSize);
+  std::vector<Item> items = std::vector<Item>(kRunRecords);
+  std::vector<Item> spare = std::vector<Item>(kRunRecords);
+
+  void Sort(size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      items[i] = {kit::MakeSortKey(kOrder, &inbuff[i * kit::kTermRecSize + kit::kWrdDataSize]),
+                  static_cast<uint32_t>(i)};
+    RadixSort(items.data(), spare.data(), n, 0);
+    for (size_t i = 0; i < n; ++i)
+      std::memcpy(&flushbuff[i * kit::kTermRecSize], &inbuff[items[i].at * kit::kTermRecSize],
+                  kit::kTermRecSize);
+  }
+};
+
 }  // namespace
 
 int main() {
@@ -85,22 +105,38 @@ int main() {
   FILE* out = plat::dos_fopen(kOutName, "wb");
   if (!out) kit::PipeFail(kProgram, kit::PipeFault::OpenOutput, kOutName);
 
-  std::vector<unsigned char> inbuff(kRunRecords * kit::kTermRecSize);
-  std::vector<unsigned char> flushbuff(kRunRecords * kit::kTermRecSize);
-  std::vector<Item> items(kRunRecords), spare(kRunRecords);
-  for (;;) {
-    const size_t n = kit::ReadTermRecords(kProgram, in, inbuff.data(), kRunRecords, kInName);
-    if (n == 0) break;
-    for (size_t i = 0; i < n; ++i)
-      items[i] = {kit::MakeSortKey(kOrder, &inbuff[i * kit::kTermRecSize + kit::kWrdDataSize]),
-                  static_cast<uint32_t>(i)};
-    RadixSort(items.data(), spare.data(), n, 0);
-    for (size_t i = 0; i < n; ++i)
-      std::memcpy(&flushbuff[i * kit::kTermRecSize], &inbuff[items[i].at * kit::kTermRecSize],
-                  kit::kTermRecSize);
-    kit::WriteChecked(kProgram, out, flushbuff.data(), n * kit::kTermRecSize, kOutName);
-    if (n < kRunRecords) break;
-  }
+  // Every run is its own stretch of the input and its own stretch of the output,
+  // so the runs are sorted on several threads at once, each reading and writing
+  // its stretches at their places. A last stretch that ends inside a record was
+  // cut short: the runs before it are written, then the read fault is shown.
+  const int64_t size = plat::file_size(in);
+  if (size < 0) kit::PipeFail(kProgram, kit::PipeFault::Read, kInName);
+  constexpr int64_t kRunBytes = static_cast<int64_t>(kRunRecords) * kit::kTermRecSize;
+  const int64_t tail = size % kRunBytes;
+  const bool cut = tail % kit::kTermRecSize != 0;
+  const int64_t runs = size / kRunBytes + (tail > 0 && !cut ? 1 : 0);
+  std::atomic<int64_t> next{0};
+  std::atomic<int> fault{-1};
+  kit::RunWorkers(kit::WorkerCount(runs), [&](int) {
+    RunSorter sorter;
+    for (int64_t r = next++; r < runs && fault.load() < 0; r = next++) {
+      const int64_t at = r * kRunBytes;
+      const size_t n = static_cast<size_t>(std::min(kRunBytes, size - at) / kit::kTermRecSize);
+      const size_t bytes = n * kit::kTermRecSize;
+      if (plat::read_at(in, sorter.inbuff.data(), bytes, at) != static_cast<int64_t>(bytes)) {
+        fault = static_cast<int>(kit::PipeFault::Read);   // the file shrank under us
+        return;
+      }
+      sorter.Sort(n);
+      if (!plat::write_at(out, sorter.flushbuff.data(), bytes, at)) {
+        fault = static_cast<int>(kit::PipeFault::Write);
+        return;
+      }
+    }
+  });
+  if (fault.load() == static_cast<int>(kit::PipeFault::Read) || cut)
+    kit::PipeFail(kProgram, kit::PipeFault::Read, kInName);
+  if (fault.load() >= 0) kit::PipeFail(kProgram, kit::PipeFault::Write, kOutName);
   std::fclose(in);
   kit::CloseChecked(kProgram, out, kOutName);
   return 0;
