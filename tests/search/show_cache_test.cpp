@@ -168,6 +168,24 @@ TEST_F(CacheTest, LongRecordsEndThePageEarly) {
   ExpectPage(1, 5);
 }
 
+TEST_F(CacheTest, ARecordTooLongForAnyBufferStillMakesAPage) {
+  // 64500 bytes fit neither display buffer: the page holds it alone, cut to the room
+  // of WorkBuffer[3], and paging goes on past it instead of showing an empty page.
+  std::vector<std::string> recs = {
+      showfix::Encode({{0, HitText(1)}, {1, std::string(32000, 'a')}, {2, std::string(32479, 'b')}}),
+      showfix::Encode({{0, HitText(2)}}),
+  };
+  ASSERT_EQ(recs[0].size(), 64500u);
+  list.Build(recs, 2);
+  SetupHitList();
+  ExpectPage(1, 1);
+  EXPECT_EQ(RecAddr[0], WorkBuffer[3]);
+  Next();
+  ExpectPage(2, 2);
+  Prev();
+  ExpectPage(1, 1);
+}
+
 TEST_F(CacheTest, TagRecordsSetsEveryTagAndDrawsThePage) {
   list.Numbered(20);
   list.AllocTags();
