@@ -160,7 +160,8 @@ struct Packer {
     vjpacker::TagFile file(tf, len < 0 ? 0 : len);
     int32_t NumRecs = 0;
     int64_t pos = 0;
-    for (;;) {
+    // An empty file never enters the loop: its count is shown once, at the end.
+    while (file.length() > 0) {
       if (NumRecs % 10 == 0) ShowCount(NumRecs);
       if (pos >= file.length()) break;
       vjpacker::PackOutcome o = records->Pack(file, pos);

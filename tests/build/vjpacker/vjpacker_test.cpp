@@ -93,13 +93,15 @@ TEST_F(Packer, CountShownEveryTenRecordsAndAtTheEnd) {
   for (int i = 0; i < 12; ++i) many += "{NOTE}n{EOR}\r\n";
   Put("M.TAG", many);
   Put("E.TAG", "no tag at all");
-  Put("T.INF", "M.TAG E.TAG\x1aZ.TAG");  // Ctrl-Z ends the list
+  Put("EMPTY.TAG", "");
+  Put("T.INF", "M.TAG E.TAG EMPTY.TAG\x1aZ.TAG");  // Ctrl-Z ends the list
   RunResult r = Pack({"T.INF", "T", "T.SCR"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
             "\nReading T.SCR.\n\nWriting T.VJD.\n"
             "Reading M.TAG.\nRecord       0     10     12\n"
-            "Reading E.TAG.\nRecord       0      0      0\n");  // the skipped bytes take a pass of their own
+            "Reading E.TAG.\nRecord       0      0      0\n"  // the skipped bytes take a pass of their own
+            "Reading EMPTY.TAG.\nRecord       0\n");          // an empty file only the final count
   EXPECT_EQ(Get("T.VJD").size(), 12u * Rec({{2, "n"}}).size());
 }
 
