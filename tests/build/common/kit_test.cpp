@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "build/common/kit.h"
+#include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/process.h"
 #include "platform/sound.h"
@@ -136,6 +137,11 @@ TEST_F(Kit, UsageOnNoArgumentOrQuestionMark) {
     std::vector<std::string> args;
     bool usage;
   } cases[] = {{{}, true}, {{"?"}, true}, {{"?x"}, true}, {{"?", "b"}, false}, {{"a"}, false}};
+  // An earlier test may have left the plain-text console in mid-line, where the
+  // clear would start a new line first: begin from a cleared screen.
+  testing::internal::CaptureStdout();
+  plat::con_clear();
+  testing::internal::GetCapturedStdout();
   for (const Case& c : cases) {
     std::vector<std::string> store{"prog"};
     store.insert(store.end(), c.args.begin(), c.args.end());
