@@ -483,7 +483,9 @@ int16_t Selector::Run() {
         case kScanCtrlDown: MoveTo(23, col_, true); break;
         case kScanHome:
         case kScanEnd:
-          CurPanel = key == kScanHome ? 1 : NumPanels;
+          // An empty listing has no panel at all; End stays on the first, or the
+          // panel shown would be panel 0, before the table.
+          CurPanel = key == kScanHome || NumPanels < 1 ? 1 : NumPanels;
           row_ = 4;
           col_ = 2;
           redraw = true;
@@ -563,6 +565,7 @@ int FS_Compare(const void* a, const void* b) {
 
 void FS_ShowPanel(int16_t panel) {
   W_CLEAR(Page, 4, 2, 23, 78, kNormal);
+  if (panel < 1) return;
   int first = (panel - 1) * kPerPanel;
   for (int i = 0; i < kPerPanel && first + i < TotNames; ++i) {
     const char* e = Entry(first + i);

@@ -321,3 +321,18 @@ TEST_F(Select, InformationAndViewOfTheHighlightedEntry) {
 }
 
 }  // namespace
+
+TEST_F(Select, AnEmptyListingHasNoPanelBeyondTheFirst) {
+  // The root of the only drive, with nothing that matches: no entries, no panels.
+  kxtest::TempDir empty;
+  plat::set_drive_map("C=" + empty.path());
+  plat::set_drive(2);
+  plat::change_dir("C:\\");
+  for (int key : std::vector<int>{kEnd, kPgDn, 73 /* PgUp */, 71 /* Home */}) {
+    Headless h;
+    RunUntilIdle(h, {Ext(key)}, "C:\\ABCDEFGH.IJK");
+    EXPECT_EQ(Headless::text(0, 0, 69, 11), "Dirs:     0") << key;
+    EXPECT_TRUE(Panel().empty()) << key;
+    EXPECT_EQ(Headless::text(0, 3, 60, 5), "\xc4\xc4\xc4\xc4\xc4") << key;
+  }
+}

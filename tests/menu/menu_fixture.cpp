@@ -5,26 +5,57 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/cp437.h"
 #include "platform/dosfs.h"
 
 namespace kxtest {
 
 namespace fs = std::filesystem;
 
+// The screen as it was when a step was handed over: what the program showed while
+// it waited for that key.
 void ShotScreen::pump(int wait_ms) {
-  size_t step = total_ - steps_left();
-  if (!shots_.count(step)) shots_[step] = screen_utf8(0);
+  size_t left = steps_left();
+  std::string page = raw_page();
   Headless::pump(wait_ms);
+  for (size_t step = total_ - left; step < total_ - steps_left(); ++step) shots_[step] = page;
 }
 
 void ShotScreen::suspend() {
   Headless::suspend();
-  at_start_.push_back(screen_utf8(0));
+  at_start_.push_back(raw_page());
 }
 
-std::string ShotScreen::before(size_t step) const {
+std::string ShotScreen::raw_page() {
+  std::string page;
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      page += static_cast<char>(ch(0, r, c));
+      page += static_cast<char>(attr(0, r, c));
+    }
+  }
+  return page;
+}
+
+std::string ShotScreen::Shot::text(int row, int col, int n) const {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += plat::cp437_utf8(static_cast<uint8_t>(page[static_cast<size_t>((row * 80 + col + i) * 2)]));
+  return out;
+}
+
+std::string ShotScreen::Shot::attrs(int row, int col, int n) const {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += page[static_cast<size_t>((row * 80 + col + i) * 2 + 1)];
+  return out;
+}
+
+ShotScreen::Shot ShotScreen::before(size_t step) const {
   auto it = shots_.find(step);
-  return it == shots_.end() ? std::string() : it->second;
+  return Shot{it == shots_.end() ? std::string(4000, '\0') : it->second};
+}
+
+ShotScreen::Shot ShotScreen::at_start(size_t n) const {
+  return Shot{n < at_start_.size() ? at_start_[n] : std::string(4000, '\0')};
 }
 
 std::vector<std::string> GoodMenu() {

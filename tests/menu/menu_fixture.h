@@ -11,20 +11,28 @@
 
 namespace kxtest {
 
-// The headless backend, also keeping the screen (page 0 as UTF-8) at the moment the
-// program first waited for each step, and the screen each time a program was started.
+// The headless backend, also keeping page 0 as it was when each script step was
+// handed over, and the screen each time a program was started.
 class ShotScreen : public plat::Headless {
  public:
   using Headless::Headless;
+  // Page 0 at one moment: 2000 cells of character and attribute.
+  struct Shot {
+    std::string page;
+    std::string text(int row, int col, int n) const;    // as UTF-8
+    std::string attrs(int row, int col, int n) const;
+  };
   void pump(int wait_ms) override;
   void suspend() override;
-  // The screen when the program waited for script step `step` (0-based).
-  std::string before(size_t step) const;
-  const std::vector<std::string>& at_start() const { return at_start_; }
-  size_t total_steps() const { return total_; }
+  // The screen when script step `step` (0-based) was handed to the program.
+  Shot before(size_t step) const;
+  // The screen when the n-th program (from 0) was started.
+  Shot at_start(size_t n) const;
+  size_t starts() const { return at_start_.size(); }
   void count_steps() { total_ = steps_left(); }   // call once the script is complete
 
  private:
+  static std::string raw_page();
   std::map<size_t, std::string> shots_;
   std::vector<std::string> at_start_;
   size_t total_ = 0;
