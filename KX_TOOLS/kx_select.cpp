@@ -94,37 +94,39 @@ bool SplitDosName(const std::string& n, std::string& base, std::string& ext) {
   return n.find(' ') == std::string::npos;
 }
 
-// One pass over the current directory; with a table it also fills the entries.
-void ScanDirectory(const char* dirmask, const char* filemask, int32_t minsize, bool fill) {
+// One pass over the current directory; with a table (room entries) it also fills
+// the entries. A name that appeared since the counting pass finds the table full
+// and is left out instead of being written past its end.
+void ScanDirectory(const char* dirmask, const char* filemask, int32_t minsize, bool fill,
+                   int room = 0) {
   TotNames = TotDirs = TotFiles = 0;
   auto add = [&](const std::string& text) {
     if (fill) {
+      if (TotNames >= room) return false;
       std::strncpy(Entry(TotNames), text.c_str(), kEntry - 1);
       Entry(TotNames)[kEntry - 1] = '\0';
     }
     ++TotNames;
+    return true;
   };
   plat::FindData fd;
   for (bool more = plat::find_first("*.*", plat::ATTR_DIRECTORY, fd); more; more = plat::find_next(fd)) {
-    if ((fd.attrib & plat::ATTR_DIRECTORY) && fd.name[0] == '.' && TotDirs < 2) {
-      add(" <" + fd.name + ">");
+    if ((fd.attrib & plat::ATTR_DIRECTORY) && fd.name[0] == '.' && TotDirs < 2 &&
+        add(" <" + fd.name + ">"))
       ++TotDirs;
-    }
   }
   for (bool more = plat::find_first(dirmask, plat::ATTR_DIRECTORY, fd); more; more = plat::find_next(fd)) {
     std::string base, ext;
     if (!(fd.attrib & plat::ATTR_DIRECTORY) || fd.name[0] == '.' || !SplitDosName(fd.name, base, ext))
       continue;
-    add(" <" + Upper(fd.name) + ">");
-    ++TotDirs;
+    if (add(" <" + Upper(fd.name) + ">")) ++TotDirs;
   }
   for (bool more = plat::find_first(filemask, 0, fd); more; more = plat::find_next(fd)) {
     std::string base, ext;
     if ((fd.attrib & plat::ATTR_DIRECTORY) || fd.size <= minsize || !SplitDosName(fd.name, base, ext))
       continue;
     base.resize(8, ' ');
-    add(Upper(base + (ext.empty() ? "" : "." + ext)));
-    ++TotFiles;
+    if (add(Upper(base + (ext.empty() ? "" : "." + ext)))) ++TotFiles;
   }
 }
 
@@ -539,15 +541,15 @@ int16_t Selector::Run() {
 int16_t FS_FindNames(const char* dirmask, const char* filemask, int32_t minsize) {
   ReleaseNames();
   ScanDirectory(dirmask, filemask, minsize, false);
-  int count = TotNames + (TotDrives > 0 ? TotDrives - 1 : 0);
+  const int names = TotNames;
+  int count = names + (TotDrives > 0 ? TotDrives - 1 : 0);
   Names = static_cast<char*>(std::calloc(count > 0 ? count : 1, kEntry));
   if (!Names) {
     W_CLEAR(Page, 0, 0, 4, 79, 0x17);
     SHOWSTR(Page, 0, 10, Attr, "Not enough memory to run F_SELECT.");
     return 0;
   }
-  ScanDirectory(dirmask, filemask, minsize, true);
-  // A file that appeared between the passes is left out: the table has its size.
+  ScanDirectory(dirmask, filemask, minsize, true, names);
   for (const char* d = DrvLtrs; *d && TotNames < count; ++d) {
     if (*d == CurDrvLtr) continue;
     std::snprintf(Entry(TotNames), kEntry, "[ %c: ] ", *d);
