@@ -7,6 +7,7 @@
 
 #include "KX_TOOLS/kx_tools.h"
 #include "menu/kxpick.h"
+#include "platform/dosfs.h"
 #include "tests/menu/menu_fixture.h"
 
 namespace {
@@ -281,6 +282,23 @@ TEST(DataFile, LfLinesAndCtrlZEnd) {
   EXPECT_EQ(mf.read_error, 0);
   EXPECT_EQ(mf.savescreen, 0);
   ReleaseMenuFile(mf);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo kit's menus in samples/ read without fault.
+TEST(DataFile, SampleMenusRead) {
+  plat::set_drive_map(std::string("S=") + KX_SOURCE_DIR + "/samples");
+  for (const char* name : {"S:\\KXPICK.MNU", "S:\\KXTOOLS.MNU"}) {
+    SCOPED_TRACE(name);
+    MenuFile mf;
+    ReadMenuFile(name, mf);
+    EXPECT_EQ(mf.read_error, 0) << "line " << mf.line << ": " << mf.text;
+    ReleaseMenuFile(mf);
+  }
+  plat::set_drive_map("");
 }
 
 }  // namespace
