@@ -1,6 +1,7 @@
 # The two commands of the README: `make demo` and `make test` (add SAN=1 for the
 # sanitizer build). Missing tools are installed with apt-get when run as root.
 SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
 JOBS  ?= $(shell nproc 2>/dev/null || echo 4)
 ifeq ($(SAN),1)
 TREE  := out/san
