@@ -160,7 +160,11 @@ class TermDialog {
   void lookup(const char* t);
   void typed(int c);
   void backspace();
-  void place_cursor() { CUR_SET(0, 5, s16(field_col() + (curcol_ < 20 ? curcol_ : 19))); }
+  // The cursor follows the typed text; in the second field it stops at the frame.
+  void place_cursor() {
+    int col = field_col() + curcol_;
+    CUR_SET(0, 5, s16(col < kLastCol ? col : kLastCol));
+  }
   // A term as the text row shows it: 19 characters, a numeric one from its 4th.
   void show_term_text(int col, int attr, const unsigned char* t) {
     SHOWSTRI(0, 5, s16(col), s16(attr), reinterpret_cast<const char*>(t) + (numeric() ? 3 : 0), 19);

@@ -36,7 +36,9 @@ std::string Screen::text(int row, int col, int n) const {
 
 Screen Recorder::now() {
   const uint8_t* v = plat::video_memory() + plat::cell_offset(0, 0, 0);
-  return Screen{std::string(reinterpret_cast<const char*>(v), 25 * 160)};
+  Screen s{std::string(reinterpret_cast<const char*>(v), 25 * 160)};
+  plat::Headless::cursor(0, s.cur_row, s.cur_col);
+  return s;
 }
 
 void Recorder::pump(int wait_ms) {

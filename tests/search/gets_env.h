@@ -17,6 +17,7 @@ struct Screen {
   uint8_t ch(int row, int col) const { return static_cast<uint8_t>(cells[(row * 80 + col) * 2]); }
   uint8_t attr(int row, int col) const { return static_cast<uint8_t>(cells[(row * 80 + col) * 2 + 1]); }
   std::string text(int row, int col, int n) const;
+  int cur_row = -1, cur_col = -1;   // page 0's cursor at that moment
 };
 
 // The headless backend that also keeps page 0 as it was each time the program

@@ -182,6 +182,32 @@ TEST_F(TermDialog, EscInTheDistancePopupStaysInThePairAndEscAgainGoesBack) {
   EXPECT_EQ(set.SearchType, 2);
 }
 
+// The cursor stands after the typed text in either field; only the second field,
+// whose 23 characters would run past the frame, holds it on column 78.
+TEST_F(TermDialog, CursorFollowsTheTypedText) {
+  getstest::Open(getstest::SmallDb());
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    int escs;   // Esc presses that leave the dialog
+    int col;
+  } cases[] = {
+      {"nothing typed", {}, 1, 36},
+      {"21 characters", Typed(std::string(21, 'b')), 1, 57},
+      {"a 24th character is not taken", Typed(std::string(24, 'b')), 1, 59},
+      {"second field", std::vector<int>{kTab} + Typed("bbb"), 2, 62},
+      {"second field at the frame", std::vector<int>{kTab} + Typed(std::string(21, 'b')), 2, 78},
+  };
+  for (const Case& c : cases) {
+    Recorder h;
+    Play(h, c.keys + std::vector<int>(static_cast<size_t>(c.escs), kEsc));
+    EXPECT_EQ(GetTerm(0, kTitle, "", 0), -1) << c.what;
+    getstest::Screen s = h.before(static_cast<size_t>(c.escs));
+    EXPECT_EQ(s.cur_row, 5) << c.what;
+    EXPECT_EQ(s.cur_col, c.col) << c.what;
+  }
+}
+
 TEST_F(TermDialog, EscInPhaseOneLeavesWithMinusOneAndClearsTheDialog) {
   getstest::Open(getstest::SmallDb());
   Recorder h;
