@@ -102,6 +102,19 @@ void on_fatal_signal(int sig) {
 
 void on_winch(int) { g_resized = 1; }
 
+// While a child program has the terminal, Ctrl-C and Ctrl-\ are the child's: the
+// launcher only notices them. A caught signal goes back to its default in the
+// child, so the child still ends on them as it would alone.
+void on_child_signal(int) {}
+
+void set_handler(int sig, void (*fn)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(sig, &sa, nullptr);
+}
+
 // Shows the screen before the program waits on the clock or rings the bell, so that
 // what it drew is seen during the delay.
 class PresentingClock : public SoundClock {
@@ -195,12 +208,14 @@ class TerminalBackend : public ScreenBackend {
     std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
     write_all(STDOUT_FILENO, buf);
     restore_terminal_raw();
+    for (int sig : {SIGINT, SIGQUIT}) set_handler(sig, on_child_signal);
     suspended_ = true;
   }
 
   void resume() override {
     if (!suspended_) return;
     suspended_ = false;
+    for (int sig : {SIGINT, SIGQUIT}) set_handler(sig, on_fatal_signal);
     if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_) != 0) return;
     g_raw = 1;
     if (mouse_on_) write_all(STDOUT_FILENO, std::string("\x1b[?1003h\x1b[?1006h"));

@@ -1,5 +1,6 @@
 // The launcher on a real terminal (a tmux pane): a started program gets the terminal
-// in line mode with echo, and the menu takes it back and draws itself again.
+// in line mode with echo and its own Ctrl-C, and the menu takes it back and draws
+// itself again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -73,6 +74,7 @@ class Pane {
 
 // The started program is tee, which copies typed lines to a file until Ctrl-D: it
 // only ends, with the line in the file, when the terminal is back in line mode.
+// A second run of it is ended with Ctrl-C, which leaves the launcher running.
 TEST(KxpickTerminal, ProgramGetsLineModeAndMenuComesBack) {
   std::string tmux = FindOnPath("tmux"), tee = FindOnPath("tee");
   if (tmux.empty() || tee.empty()) GTEST_SKIP() << "tmux or tee is not installed";
@@ -102,8 +104,22 @@ TEST(KxpickTerminal, ProgramGetsLineModeAndMenuComesBack) {
     std::string t = pane.Text();
     return t.find("Run the stub") != std::string::npos && t.find("hello there") == std::string::npos;
   })) << pane.Text();
+
+  // Ctrl-C while the program runs ends the program, not the launcher.
+  pane.Keys({"Enter"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pane.Keys({"-l", "second"});
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Text().find("second") != std::string::npos; }));
+  pane.Keys({"C-c"});
+  ASSERT_TRUE(pane.WaitFor([&] {
+    std::string t = pane.Text();
+    return t.find("Run the stub") != std::string::npos && t.find("second") == std::string::npos;
+  })) << pane.Text();
+  EXPECT_EQ(pane.Show("#{pane_dead}"), "0");
+
   pane.Keys({"Escape"});
-  ASSERT_TRUE(pane.WaitFor([&] { return pane.Show("#{pane_dead}") == "1"; }));
+  // tmux may mark the pane dead a moment before it has the exit status.
+  ASSERT_TRUE(pane.WaitFor([&] { return !pane.Show("#{pane_dead_status}#{pane_dead_signal}").empty(); }));
   EXPECT_EQ(pane.Show("#{pane_dead_status}"), "1");
 }
 
