@@ -156,7 +156,8 @@ class TermDialog {
     curcol_ = 0;
     term_[0] = '\0';
   }
-  int compare(const char* t, const unsigned char* key) const;
+  // keylen: the bytes of the key's array (an LV1Struct or LV2Struct term).
+  int compare(const char* t, const unsigned char* key, size_t keylen) const;
   void lookup(const char* t);
   void typed(int c);
   void backspace();
@@ -193,12 +194,12 @@ class TermDialog {
   int thumb_ = -1;
 };
 
-int TermDialog::compare(const char* t, const unsigned char* key) const {
+int TermDialog::compare(const char* t, const unsigned char* key, size_t keylen) const {
   size_t len = std::strlen(t);
   if (x_.Type == '3') return std::memcmp(t, key, len);
   if (numeric()) {
     long double a = NumValue(reinterpret_cast<const unsigned char*>(t), len);
-    long double b = NumValue(key, kit::kLV1TermLen - 1);
+    long double b = NumValue(key, keylen - 1);
     return a < b ? -1 : a > b ? 1 : 0;
   }
   return -1;   // other index types: always the first block and slot
@@ -323,7 +324,7 @@ void TermDialog::lookup(const char* t) {
   if (terms_in_mem_ == 0) return;
   long k = 0;
   if (x_.Type == '3' || numeric()) {
-    while (k <= B_ && compare(t, LV1Info[k].Term) > 0) ++k;
+    while (k <= B_ && compare(t, LV1Info[k].Term, sizeof LV1Info[k].Term) > 0) ++k;
     if (k > B_) {
       ShowErrorMessage(6, 0);
       clear_typed();
@@ -336,7 +337,7 @@ void TermDialog::lookup(const char* t) {
   if (B_ > 2 && win_start_ != k * N_) load_window(k);
   int s = 0;
   if (x_.Type == '3' || numeric()) {
-    while (s < terms_in_mem_ && compare(t, LV2Info[s].Term) > 0) ++s;
+    while (s < terms_in_mem_ && compare(t, LV2Info[s].Term, sizeof LV2Info[s].Term) > 0) ++s;
     if (s == terms_in_mem_) s = terms_in_mem_ - 1;
   }
   s_ = s;
