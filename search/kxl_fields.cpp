@@ -254,7 +254,9 @@ int Panel::NextInput() {
     return kEsc;
   }
   if (buttons != 1) {
+    // A new press starts at the full pause, on whatever cell it lands.
     delay_ = MouseDelay;
+    last_line_ = last_elem_ = -1;
     return 0;
   }
   c_line = dx / 8;

@@ -261,6 +261,23 @@ TEST_F(FieldsMouseTest, ZonesAndListRows) {
   EXPECT_EQ(RunPanel(1, 0), 6);
 }
 
+// Each press waits the full MouseDelay before it acts, also a second press on the
+// cell of the one before; only a button held on one cell speeds up.
+TEST_F(FieldsMouseTest, EveryNewPressWaitsTheFullDelay) {
+  struct Case {
+    const char* what;
+    int second_col;
+  } cases[] = {{"the same cell again", 70}, {"another cell of the row", 71}};
+  for (const Case& c : cases) {
+    StartWithMouse(Numbered(6));
+    h.click(0, 10, 70).click(0, 10, c.second_col).key(27);
+    const int64_t t0 = h.now_ms();
+    EXPECT_EQ(SelectFields(1, 0), 6) << c.what;
+    EXPECT_EQ(h.now_ms() - t0, 2 * MouseDelay) << c.what;
+    kxltest::Finish();
+  }
+}
+
 TEST_F(FieldsMouseTest, PressOnANameHighlightsIt) {
   StartWithMouse(Numbered(6));
   h.click(0, 12, 70);
