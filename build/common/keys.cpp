@@ -55,8 +55,4 @@ SortKey MakeSortKey(KeyOrder order, const unsigned char* key) {
   return k;
 }
 
-bool KeysEqual(const unsigned char* a, const unsigned char* b) {
-  return std::memcmp(a, b, kTermLen) == 0;
-}
-
 }  // namespace kit

@@ -3,6 +3,7 @@
 // alike by the sort, the merge and the counting programs.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "build/common/terms.h"
 
@@ -15,7 +16,10 @@ enum class KeyOrder { Character, Numeric };
 int CompareCharKeys(const unsigned char* a, const unsigned char* b);
 int CompareNumericKeys(const unsigned char* a, const unsigned char* b);
 int CompareKeys(KeyOrder order, const unsigned char* a, const unsigned char* b);
-bool KeysEqual(const unsigned char* a, const unsigned char* b);
+// Inline: the counting programs ask it once for every record.
+inline bool KeysEqual(const unsigned char* a, const unsigned char* b) {
+  return std::memcmp(a, b, kTermLen) == 0;
+}
 
 // A key as four numbers whose plain order is the key order: a class byte (the
 // numeric order's negative keys first) and the 30 key bytes, complemented for

@@ -45,7 +45,8 @@ const char kDiskMsg[] = "\nINSUFFICIENT DISK SPACE AVAILABLE TO CONTINUE PROCESS
 constexpr int kMaxIndexes = 25;
 constexpr int kMaxRecFields = 512;
 constexpr int64_t kMaxRecLen = 32768 - 1000;   // a record must fit the window less its margin
-constexpr size_t kExtBufSize = 65280;          // FF00h
+constexpr size_t kExtBufSize = 65280;          // FF00h: the old output buffer
+constexpr size_t kOutBufSize = 1 << 20;        // the terms of many records per write
 
 struct Request {
   int field = 0;
@@ -81,13 +82,15 @@ class Extractor {
   Extractor(const kit::df_struct* fields, const std::vector<Request>& requests,
             const pluck::StopWordList& stop, FILE* ext)
       : fields_(fields), requests_(requests), stop_(stop), ext_(ext), word_(kMaxRecLen),
-        ext_buf_(kExtBufSize) {
-    // Each field's stop characters as a table of the 256 byte values.
+        ext_buf_(kOutBufSize + kExtBufSize) {
+    // Each field's table of the 256 byte values: kStopChar for its stop
+    // characters, the upper-cased byte for the others, so that the scan of a
+    // word asks one table once per byte.
     for (const Request& rq : requests_) {
-      std::array<bool, 256>& t = stop_table_[rq.field];
-      t.fill(false);
+      std::array<uint16_t, 256>& t = byte_table_[rq.field];
+      for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = pluck::UpperAZ(static_cast<unsigned char>(c));
       const kit::df_struct& f = fields_[rq.field];
-      for (int i = 0; i < f.NumStopCh; ++i) t[static_cast<unsigned char>(f.StopCh[i])] = true;
+      for (int i = 0; i < f.NumStopCh; ++i) t[static_cast<unsigned char>(f.StopCh[i])] = kStopChar;
     }
   }
 
@@ -101,15 +104,21 @@ class Extractor {
         if (rq.field == num[e]) Entry(fields_[rq.field], rq, num[e], data, len[e]);
       data += len[e];
     }
-    WriteOut();   // the output is written record by record
+    // The old extractor wrote its buffer after every record; the terms of many
+    // records are gathered here instead, for fewer and larger writes.
+    rec_pos_ = 0;
+    if (ext_pos_ >= kOutBufSize) WriteOut();
   }
+
+  // Writes the terms still gathered.
+  void Finish() { WriteOut(); }
 
  private:
   void Entry(const kit::df_struct& f, const Request& rq, int16_t fld, const unsigned char* data,
              int16_t len) {
     const bool numeric_type = f.Type == 'N' || f.Type == 'n';
     const bool word_key = f.Type == 'C' || f.Type == 'c' || f.Type == 'L' || f.Type == 'M';
-    const std::array<bool, 256>& stop = stop_table_[rq.field];
+    const std::array<uint16_t, 256>& table = byte_table_[rq.field];
     uint16_t word_num = 0;
     const unsigned char* p = data;
     const unsigned char* end = data + len;
@@ -119,9 +128,9 @@ class Extractor {
         while (p < end && *p == ' ') ++p;
       size_t n = 0;
       while (p < end) {
-        const unsigned char c = *p++;
-        if (stop[c]) break;
-        word[n++] = pluck::UpperAZ(c);
+        const uint16_t v = table[*p++];
+        if (v == kStopChar) break;
+        word[n++] = static_cast<unsigned char>(v);
       }
       if (n == 0) continue;
       if (f.StopWords == 1 && stop_.Contains(word, n)) {
@@ -147,16 +156,20 @@ class Extractor {
       kit::putu16(rec + 6, word_num);
       kit::putu16(rec + 8, static_cast<uint16_t>(fld));
       ext_pos_ += kit::kTermRecSize;
+      rec_pos_ += kit::kTermRecSize;
       ++word_num;
     }
   }
 
-  // Room for the next term record at the end of the output buffer.
+  // Room for the next term record at the end of the output buffer. The old
+  // buffer of FF00h bytes beeped when one record's terms filled it, and was
+  // written out; the beep stays where it was, the buffer is written as it fills.
   unsigned char* Slot() {
-    if (ext_pos_ + kit::kTermRecSize >= kExtBufSize) {
+    if (rec_pos_ + kit::kTermRecSize >= kExtBufSize) {
       BEEP();
-      WriteOut();
+      rec_pos_ = 0;
     }
+    if (ext_pos_ + kit::kTermRecSize > ext_buf_.size()) WriteOut();
     return &ext_buf_[ext_pos_];
   }
 
@@ -170,12 +183,14 @@ class Extractor {
   const std::vector<Request>& requests_;
   const pluck::StopWordList& stop_;
   FILE* ext_;
-  std::map<int, std::array<bool, 256>> stop_table_;
+  static constexpr uint16_t kStopChar = 0x100;
+  std::map<int, std::array<uint16_t, 256>> byte_table_;
   uint16_t rec_len_ = 0;
   int32_t offset_ = 0;
   std::vector<unsigned char> word_;
   std::vector<unsigned char> ext_buf_;
   size_t ext_pos_ = 0;
+  size_t rec_pos_ = 0;   // bytes of the record's terms since the last beep
 };
 
 // Reads exactly n bytes; false at a clean end before the first byte.
@@ -238,10 +253,9 @@ int main(int argc, char** argv) {
   for (const Request& rq : requests) plat::con_write(kit::Num(rq.field) + " ");
   plat::con_write("\n\nRecord ");
 
-  std::vector<unsigned char> io_buf(65536), out_buf(1 << 20);
+  std::vector<unsigned char> io_buf(1 << 20);
   std::setvbuf(vjd, reinterpret_cast<char*>(io_buf.data()), _IOFBF, io_buf.size());
-  // The output is written record by record; the stream gathers the writes.
-  std::setvbuf(ext, reinterpret_cast<char*>(out_buf.data()), _IOFBF, out_buf.size());
+  std::setvbuf(ext, nullptr, _IONBF, 0);  // the extractor writes whole buffers
   Extractor extractor(DataFields, requests, stop, ext);
   std::vector<int16_t> num, len;
   std::vector<unsigned char> rec(static_cast<size_t>(kMaxRecLen));
@@ -254,8 +268,10 @@ int main(int argc, char** argv) {
   };
   // A record that the packer cannot have written (a count outside 0 to 512, a
   // negative length, a record past the window or past the end of the file) is
-  // refused instead of being read as garbage.
-  auto bad_file = [&vjd_name]() {
+  // refused instead of being read as garbage; the records completed before it
+  // stay in the extract.
+  auto bad_file = [&vjd_name, &extractor]() {
+    extractor.Finish();
     kit::WriteError(5, kit::Fill("\nVJD file %s cannot be opened. \n", {vjd_name}));
   };
   long NumRecs = 0;
@@ -286,6 +302,7 @@ int main(int argc, char** argv) {
     offset += rec_len;
   }
   show_count(NumRecs);
+  extractor.Finish();
   // The old extractor appended a copy of a record when the extract's length was
   // a multiple of 60000 bytes, to spare its sort an empty read; the copy counted
   // its term once too often, so none is written: the sort handles an empty read.

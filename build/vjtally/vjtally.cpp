@@ -29,8 +29,8 @@ static constexpr int kLV1KeyFrom = 0;
 namespace {
 
 constexpr int kMaxBlockSize = 1022;     // the term dialog holds two blocks in 2045 entries
-constexpr size_t kInRecords = 1000;     // 40000 bytes of MERGED.TXT per read
-constexpr size_t kLV1Entries = 8000;    // 64000-byte buffers
+constexpr size_t kInRecords = 16384;    // 655360 bytes of MERGED.TXT per read
+constexpr size_t kLV1Entries = 65536;   // 512 KB of postings per write
 constexpr size_t kLV2Entries = 2000;
 constexpr size_t kLV3Entries = 2133;    // written only at the end, so one index gets no more
 constexpr int64_t kMaxAddr = std::numeric_limits<int32_t>::max();
@@ -72,7 +72,7 @@ bool ParseBlockSize(const std::string& text, int& n) {
 class Tally {
  public:
   explicit Tally(int block_size) : n_(block_size) {
-    lv1_.reserve(kLV1Entries * kit::kHitEntrySize);
+    lv1_.resize(kLV1Entries * kit::kHitEntrySize);
     lv2_.reserve(kLV2Entries * kit::kLV2Size);
     lv3_.reserve(kLV3Entries * kit::kLV1Size);
     lv1_addr_ = g_level[0].start;
@@ -89,10 +89,10 @@ class Tally {
       first_posting_ = lv1_addr_;
     }
     if (lv1_addr_ > kMaxAddr) TooLarge(g_level[0].name);
-    unsigned char hit[kit::kHitEntrySize];
-    kit::TermToHit(rec, hit);
-    lv1_.insert(lv1_.end(), hit, hit + kit::kHitEntrySize);
-    if (lv1_.size() == kLV1Entries * kit::kHitEntrySize) Flush(g_level[0], lv1_);
+    // The postings go straight into their buffer: one per record, the bulk of the work.
+    kit::TermToHit(rec, &lv1_[lv1_fill_]);
+    lv1_fill_ += kit::kHitEntrySize;
+    if (lv1_fill_ == lv1_.size()) FlushLV1();
     lv1_addr_ += kit::kHitEntrySize;
     ++count_;
   }
@@ -101,7 +101,7 @@ class Tally {
   void Finish(int16_t& num_blks, int16_t& end_blk) {
     EndTerm();
     AddLV3(last_lv2_);
-    Flush(g_level[0], lv1_);
+    FlushLV1();
     Flush(g_level[1], lv2_);
     Flush(g_level[2], lv3_);
     num_blks = static_cast<int16_t>(lv3_count_);
@@ -139,6 +139,11 @@ class Tally {
     ++lv3_count_;
   }
 
+  void FlushLV1() {
+    kit::WriteChecked(kProgram, g_level[0].f, lv1_.data(), lv1_fill_, g_level[0].name);
+    lv1_fill_ = 0;
+  }
+
   static void Flush(LevelFile& lf, std::vector<unsigned char>& buf) {
     kit::WriteChecked(kProgram, lf.f, buf.data(), buf.size(), lf.name);
     buf.clear();
@@ -150,6 +155,7 @@ class Tally {
 
   int n_;
   std::vector<unsigned char> lv1_, lv2_, lv3_;
+  size_t lv1_fill_ = 0;
   int64_t lv1_addr_ = 0, lv2_addr_ = 0;
   unsigned char key_[kit::kTermLen] = {};
   unsigned char last_key_[kit::kTermLen] = {};
@@ -204,6 +210,7 @@ int main(int argc, char** argv) {
 
   FILE* in = plat::dos_fopen(kMergedName, "rb");
   if (!in) kit::PipeFail(kProgram, kit::PipeFault::OpenInput, kMergedName);
+  std::setvbuf(in, nullptr, _IONBF, 0);  // every read is a whole buffer already
   const bool first_index = !plat::file_exists(g_level[3].name);
   for (int i : {3, 1, 0, 2}) OpenLevel(g_level[i], first_index ? "w+b" : "r+b");
   for (const LevelFile& lf : g_level)
