@@ -5,7 +5,7 @@
 
 int RowT = 5, RowB = 19;
 char RecMsg[40] = "\x11 RECORD        OF        RETRIEVED \x10";
-char LValStr[10] = {};
+char LValStr[11] = {};
 LineFormat* RecLine = nullptr;
 int ChPerPnl = 63;
 

@@ -54,7 +54,9 @@ extern int HiliteLen[20];
 // ---- Browser (kxl_show_browse.cpp) --------------------------------------------------
 extern int RowT, RowB;
 extern char RecMsg[40];
-extern char LValStr[10];
+// The number prompts edit up to 10 characters, and the editor writes their
+// terminator after them: 11 bytes (a 10-byte text ran one past its end).
+extern char LValStr[11];
 
 // ---- Full-record view (kxl_show_record.cpp) ---------------------------------------
 struct LineFormat {

@@ -214,6 +214,9 @@ TEST_F(BrowseTest, GoToAHitNumberAcrossWindowMoves) {
   // A number outside 1 to Hits is refused; zero stays on the current hit.
   Browse(Cat(go("0"), {Ext(kDown)}));
   ExpectList(2, 1, 15);
+  // The prompt takes ten characters: the number's text keeps room for its terminator.
+  Browse(Cat(go("0000000000"), {Ext(kDown)}));
+  ExpectList(2, 1, 15);
 }
 
 TEST_F(BrowseTest, TagsFromKeys) {
