@@ -11,6 +11,7 @@
 #include "build/common/terms.h"
 #include "platform/dosfs.h"
 #include "search/kxl_out.h"
+#include "search/kxl_show.h"
 #include "search/kxlocate.h"
 
 long CurrentRecord = 0;
@@ -61,16 +62,21 @@ ParsedRec ParseRecord(unsigned char* rec, int reclen) {
   return pr;
 }
 
-// Length of a record held in memory, from its own header.
+// Length of a record held in memory, from its own header, but never past the end
+// of the display buffer that holds it: a damaged header once sent the walk and the
+// highlight mending far beyond the cache.
 int GivenLength(const unsigned char* rec) {
+  const long room = CachedRoom(rec);
+  if (room < 2) return static_cast<int>(room > 0 ? room : 0);
   int n = kit::get16(rec);
   if (n < 0) n = 0;
-  int len = 2 + 4 * n;
+  if (2 + 4L * n > room) n = static_cast<int>((room - 2) / 4);
+  long len = 2 + 4L * n;
   for (int i = 0; i < n; ++i) {
     int l = kit::get16(rec + 4 + 4 * i);
     if (l > 0) len += l;
   }
-  return len;
+  return static_cast<int>(len < room ? len : room);
 }
 
 bool Chosen(int f) { return f >= 0 && f < NumFields && Fields[f].Selected[1] == kOutTagged; }

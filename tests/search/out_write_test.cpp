@@ -14,6 +14,7 @@
 #include "platform/dosfs_extra.h"
 #include "platform/headless.h"
 #include "search/kxl_out.h"
+#include "search/kxl_show.h"
 #include "search/kxlocate.h"
 
 namespace {
@@ -221,6 +222,34 @@ TEST_F(OutTest, HighlightCodesBecomeTheirLetters) {
   EXPECT_EQ(Write(rec.data(), 0, 1), "TITLE       ICE and nice\r\n\r\n");
   // The record given is mended in place.
   EXPECT_EQ(std::string(reinterpret_cast<char*>(rec.data()) + 6, 12), "ICE and nice");
+}
+
+// A cached record whose header claims more than its display buffer holds: the
+// writer stays inside the buffer (it read and mended bytes far past it).
+TEST_F(OutTest, RecordGivenEndsWithItsDisplayBuffer) {
+  SetFields({{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, true}});
+  unsigned char* const saved = WorkBuffer[3];
+  WorkBuffer[3] = reinterpret_cast<unsigned char*>(LV2Info);
+  const long room = CachedRoom(WorkBuffer[3]);
+  struct Row {
+    const char* what;
+    std::string header;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"a length past the end", std::string("\x01\x00\x00\x00\x30\x75", 6),
+       "TITLE       hello\r\n\r\n"},
+      {"a count past the end", std::string("\xff\x7f\x00\x00\x05\x00", 6),
+       "TITLE       o\r\n\r\n"},   // two entries' room: the first's data after both
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    unsigned char* rec = WorkBuffer[3] + room - 11;
+    std::memcpy(rec, r.header.data(), 6);
+    std::memcpy(rec + 6, "hello", 5);
+    EXPECT_EQ(Write(rec, 0, 1), r.expected);
+  }
+  WorkBuffer[3] = saved;
 }
 
 TEST_F(OutTest, FormatOutsideTheFiveWritesNothing) {
