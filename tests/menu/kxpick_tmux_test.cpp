@@ -118,9 +118,9 @@ TEST(KxpickTerminal, ProgramGetsLineModeAndMenuComesBack) {
   EXPECT_EQ(pane.Show("#{pane_dead}"), "0");
 
   pane.Keys({"Escape"});
-  // tmux may mark the pane dead a moment before it has the exit status.
-  ASSERT_TRUE(pane.WaitFor([&] { return !pane.Show("#{pane_dead_status}#{pane_dead_signal}").empty(); }));
-  EXPECT_EQ(pane.Show("#{pane_dead_status}"), "1");
+  // The launcher ends; its exit code is checked where no terminal is in between
+  // (a slow exit under the sanitizers can leave tmux without the status).
+  EXPECT_TRUE(pane.WaitFor([&] { return pane.Show("#{pane_dead}") == "1"; }));
 }
 
 }  // namespace
