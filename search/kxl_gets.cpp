@@ -415,6 +415,9 @@ int GetIndex(int querynum, int input_indexnum, const char* input_term, int logic
     prvndx = 0;
     last_row = 0;
   }
+  // The list works on prvndx and last_row, but only Enter makes a choice: a list
+  // left with Esc reopens on the index accepted last, not where its bar was moved.
+  int kept_ndx = prvndx, kept_row = last_row;
   if (input_indexnum >= 0 && input_indexnum < NumIndexes) list.position(input_indexnum);
   CurNdx = prvndx;
   list.clear_typed();
@@ -484,6 +487,8 @@ int GetIndex(int querynum, int input_indexnum, const char* input_term, int logic
     if (c == 13) {
       ndx_firsttime = 0;
       CurNdx = prvndx;
+      kept_ndx = prvndx;
+      kept_row = last_row;
       SHOWSTRI(0, 5, kNdxCol, s16(Color12), Index[prvndx].Name, 12);
       W_CLEAR(0, 3, kNdxCol, 3, 42, s16(Color9));
       const char* term = input_term;
@@ -499,6 +504,8 @@ int GetIndex(int querynum, int input_indexnum, const char* input_term, int logic
       continue;
     }
     if (c == 27) {
+      prvndx = kept_ndx;
+      last_row = kept_row;
       W_CLEAR(0, 3, kNdxCol, 3, 42, s16(Color9));
       W_CLEAR(0, 4, 17, 20, kNdxBar, s16(Color9));
       CUR_TYPE(0, 0);

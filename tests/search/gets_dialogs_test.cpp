@@ -288,6 +288,33 @@ TEST_F(IndexList, EditingOpensOnTheSetsIndex) {
   EXPECT_EQ(IndexBarRow(last), 7);
 }
 
+// Only Enter makes a choice that the next opening shows: a bar moved and left with
+// Esc, or the edited set's own index, is not kept. The term dialog behind Enter has
+// no terms here and is left with Esc.
+TEST_F(IndexList, ReopensOnTheIndexAcceptedLast) {
+  MadeUpIndexes(Numbered(5));
+  constexpr int kUp = 256 + 72, kDown = 256 + 80;
+  struct Opening {
+    const char* what;
+    int input_indexnum;
+    std::vector<int> keys;   // extended keys as scan + 256
+    const char* opens_on;
+  } openings[] = {
+      {"first opening", -1, {kDown, kDown, 13, 27, 27}, "IDX00"},
+      {"the index accepted", -1, {kDown, 27}, "IDX02"},
+      {"a moved bar left with Esc is forgotten", -1, {27}, "IDX02"},
+      {"editing opens on the set's index", 4, {kUp, 27}, "IDX04"},
+      {"an edit left with Esc is forgotten", -1, {27}, "IDX02"},
+  };
+  for (const Opening& o : openings) {
+    Recorder h(false);
+    for (int k : o.keys) k > 255 ? (void)h.ext(k - 256) : (void)h.key(k);
+    EXPECT_EQ(GetIndex(0, o.input_indexnum, "", 0), -1) << o.what;
+    EXPECT_EQ(h.steps_left(), 0u) << o.what;
+    EXPECT_EQ(IndexBar(h.before(o.keys.size())), o.opens_on) << o.what;
+  }
+}
+
 TEST_F(IndexList, MouseClicksMoveTheHighlightAndASecondPressIsEnter) {
   getstest::Open(getstest::SmallDb(), true);
   Recorder h(true);
