@@ -24,6 +24,7 @@ void ShotScreen::pump(int wait_ms) {
 void ShotScreen::suspend() {
   Headless::suspend();
   at_start_.push_back(raw_page());
+  shown_.push_back(!cursor_hidden());
 }
 
 std::string ShotScreen::raw_page() {

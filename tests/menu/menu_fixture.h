@@ -29,12 +29,14 @@ class ShotScreen : public plat::Headless {
   // The screen when the n-th program (from 0) was started.
   Shot at_start(size_t n) const;
   size_t starts() const { return at_start_.size(); }
+  bool cursor_shown_at_start(size_t n) const { return n < shown_.size() && shown_[n]; }
   void count_steps() { total_ = steps_left(); }   // call once the script is complete
 
  private:
   static std::string raw_page();
   std::map<size_t, std::string> shots_;
   std::vector<std::string> at_start_;
+  std::vector<bool> shown_;
   size_t total_ = 0;
 };
 

@@ -213,6 +213,7 @@ TEST(RunMenu, StartsTheProgramWithItsVector) {
   // The program starts with the cursor shown in shape 2 over the menu as it was.
   ASSERT_EQ(h.starts(), 1u);
   EXPECT_EQ(h.at_start(0).text(6, 10, 19), "║ Run the stub    ║");
+  EXPECT_TRUE(h.cursor_shown_at_start(0));
   // Esc clears the screen in 17h.
   for (int r = 0; r < 25; ++r) {
     EXPECT_EQ(Headless::text(0, r, 0, 80), std::string(80, ' ')) << r;
