@@ -1,6 +1,6 @@
 // KXL_SHOW's module-wide state that its browser and full-record view share: the
 // list rows, the frame's record counter text, the number prompt's text and the
-// full view's line table (which lives in WorkBuffer[2]).
+// full view's line table (a table of its own, not the bytes behind the browse lines).
 #include "search/kxl_show.h"
 
 int RowT = 5, RowB = 19;
