@@ -343,7 +343,9 @@ void TermDialog::lookup(const char* t) {
   s_ = s;
   cur_term_ = win_start_ + s;
   int top = s;
-  bool last_two = win_start_ + terms_in_mem_ >= T_;
+  // The term's own block decides, not the window: with blocks shorter than a page a
+  // window of blocks B - 3 and B - 2 may hold a term of the last two blocks.
+  bool last_two = B_ <= 2 || cur_term_ >= (B_ - 2) * N_;
   if (last_two && s > 0 && terms_in_mem_ - s < kRows) top = terms_in_mem_ > kRows ? terms_in_mem_ - kRows : 0;
   row_ = kTop + s - top;
   draw_page(top);

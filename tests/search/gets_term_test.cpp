@@ -3,10 +3,13 @@
 // the two-block window as it slides, End, the scroll bar and the mouse.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "build/common/terms.h"
 #include "gets_env.h"
+#include "test_support.h"
 #include "search/kxl_gets.h"
 #include "search/kxlocate.h"
 
@@ -303,6 +306,69 @@ std::string W(int n) {
   char b[8];
   std::snprintf(b, sizeof b, "W%04d", n);
   return b;
+}
+
+// A block shorter than a page, which no build makes (it uses 1000) but the level
+// files allow: the terms T00 to T19 in four blocks of five, in level files of the
+// test's own. A lookup whose term lies in the last two blocks fills the page from
+// the window's end, even when the window has not reached the last block yet.
+TEST_F(TermDialog, LookupInTheLastTwoBlocksFillsThePage) {
+  getstest::Open(getstest::SmallDb());
+  getstest::Close();
+  kxtest::TempDir dir;
+  std::string lv2, lv3;
+  unsigned char b[kit::kLV2Size];
+  for (int i = 0; i < 20; ++i) {
+    kit::LV2Struct e;
+    std::snprintf(reinterpret_cast<char*>(e.Term), sizeof e.Term, "T%02d%-20s", i, "");
+    e.Count = 1;
+    e.LV1Addr = 8 * i;
+    kit::PutLV2(b, e);
+    lv2.append(reinterpret_cast<char*>(b), kit::kLV2Size);
+  }
+  for (int i : {0, 5, 10, 15, 19}) {
+    kit::LV1Struct e;
+    std::snprintf(reinterpret_cast<char*>(e.Term), sizeof e.Term, "T%02d%-22s", i, "");
+    e.Addr = kit::kLV2Size * i;
+    kit::PutLV1(b, e);
+    lv3.append(reinterpret_cast<char*>(b), kit::kLV1Size);
+  }
+  kxtest::WriteFile(dir.file("S.LV2"), lv2);
+  kxtest::WriteFile(dir.file("S.LV3"), lv3);
+  DBFile[2] = std::fopen(dir.file("S.LV2").c_str(), "rb");
+  DBFile[3] = std::fopen(dir.file("S.LV3").c_str(), "rb");
+  ASSERT_NE(DBFile[2], nullptr);
+  ASSERT_NE(DBFile[3], nullptr);
+  IndexData x{};
+  std::snprintf(x.Name, sizeof x.Name, "%-12s", "SHORT");
+  x.Type = '3';
+  x.LV2NumBlks = 4;
+  x.LV2TopBlkSize = 5;
+  x.LV2EndBlkSize = 5;
+  Index = &x;
+  NumIndexes = 1;
+  struct Case {
+    const char* typed;
+    const char* bar;   // the highlighted term ...
+    int bar_row;       // ... and its row
+    const char* top;   // the term on the page's first row
+  } cases[] = {
+      {"t02", "T02", 7, "T02"},    // window of blocks 0 and 1, term in block 0
+      {"t10", "T10", 12, "T05"},   // window of blocks 1 and 2, term opens block 2
+      {"t15", "T15", 12, "T10"},   // window of the last two blocks
+  };
+  for (const Case& c : cases) {
+    Recorder h;
+    Play(h, Typed(c.typed) + std::vector<int>{kEsc});
+    EXPECT_EQ(GetTerm(0, 0, "", 0), -1) << c.typed;
+    getstest::Screen s = h.before(1);
+    int bar = -1;
+    for (int r = 7; r <= 19; ++r)
+      if (s.attr(r, 36) == Color12) bar = r;
+    ASSERT_EQ(bar, c.bar_row) << c.typed;
+    EXPECT_EQ(Trim(s.text(bar, 36, 23)), c.bar) << c.typed;
+    EXPECT_EQ(Trim(s.text(7, 36, 23)), c.top) << c.typed;
+  }
 }
 
 TEST_F(TermDialog, BigIndexOpensOnItsFirstPageWithTheScrollBar) {
