@@ -28,6 +28,12 @@ rm -rf "$demo"
 mkdir -p "$demo/KXFORGE" "$demo/DB" "$demo/DEMO"
 for p in $kit_programs; do cp "$bindir/$p" "$demo/KXFORGE/"; done
 cp "$repo/samples/STOPWORD.LST" "$demo/KXFORGE/"
+# The menu launcher and its two menus start the search program and the kit's tools
+# from the kit folder; the field notes' sources are there for the tools menu's rebuild.
+for p in kxlocate kxpick; do [ -x "$bindir/$p" ] && cp "$bindir/$p" "$demo/KXFORGE/"; done
+cp "$repo"/samples/KXPICK.MNU "$repo"/samples/KXTOOLS.MNU "$demo/KXFORGE/"
+cp "$repo"/samples/DEMO.SCR "$repo"/samples/DEMO.INF "$repo"/samples/NOTES*.TAG "$demo/KXFORGE/"
+cp "$repo"/samples/DEMO.TMP "$demo/DEMO/"
 export KX_DRIVES="C=$demo"
 # The command interpreter is KXCMD next to VJ_CHAIN in the kit folder.
 unset COMSPEC
@@ -49,8 +55,6 @@ if [ -r "$status_file" ]; then
 fi
 if [ "$made" = 0 ]; then
   echo "No package list at $status_file: building the sample field notes instead."
-  cp "$repo"/samples/DEMO.SCR "$repo"/samples/DEMO.INF "$repo"/samples/NOTES*.TAG .
-  cp "$repo"/samples/DEMO.TMP "$demo/DEMO/"
   inf=DEMO.INF db='\DEMO\DEMO' scr=DEMO.SCR
   what="the sample field notes of samples/"
 fi
@@ -98,6 +102,8 @@ if [ ! -x "$bindir/kxlocate" ]; then
   echo "The search program kxlocate is not built in $bindir."
   exit 0
 fi
+[ -x "$bindir/kxpick" ] &&
+  echo "The menu launcher: cd '$demo/KXFORGE' && KX_DRIVES='C=$demo' ./kxpick KXPICK.MNU"
 if [ -t 1 ] && [ -t 0 ]; then
   echo "Opening it in KXLOCATE (Quit with Q)..."
   sleep 1
