@@ -180,8 +180,13 @@ void ConvertField(Converter& c, const DBF& f, const unsigned char* v, size_t len
   if (f.Type == 'M') {
     size_t i = 0, end = len < 10 ? len : 10;
     while (i < end && v[i] == ' ') ++i;
+    // Read as a decimal number: a sign may lead. No memo lies before block 1, so
+    // a negative number gives nothing, like 0.
+    bool negative = false;
+    if (i < end && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
     long block = 0;
     for (; i < end && v[i] >= '0' && v[i] <= '9'; ++i) block = block * 10 + (v[i] - '0');
+    if (negative) block = 0;
     if (block != 0 && c.dbt) MemoOut(c, f, block);
     return;
   }

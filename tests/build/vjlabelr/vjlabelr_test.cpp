@@ -152,8 +152,10 @@ TEST_F(Labelr, MemoTextsOverBlocksAndToTheEndOfTheFile) {
   dbt += "tail without end";  // block 4: no 1Ah before the end of the file
   WriteFile(dir_.file("T.DBT"), dbt);
   const std::vector<Fld> fields = {{"M", 'M', 10}};
-  const std::string out = Convert(Dbf(fields, {{{"         1"}}, {{"4"}}, {{"          "}}}, 0x8B));
-  EXPECT_EQ(out, "{M}" + long_text + "{EOR}\r\n\r\n{M}tail without end{EOR}\r\n\r\n{EOR}\r\n\r\n");
+  const std::string out =
+      Convert(Dbf(fields, {{{"         1"}}, {{"4"}}, {{"          "}}, {{"        +4"}}, {{"        -1"}}}, 0x8B));
+  EXPECT_EQ(out, "{M}" + long_text + "{EOR}\r\n\r\n{M}tail without end{EOR}\r\n\r\n{EOR}\r\n\r\n" +
+                     "{M}tail without end{EOR}\r\n\r\n{EOR}\r\n\r\n");
 }
 
 TEST_F(Labelr, VersionBelow83hOpensNoMemoFile) {
