@@ -14,82 +14,9 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tmux_pane.h"
 
 namespace {
-
-std::string FindTmux() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string p = (dir.empty() ? "." : dir) + "/tmux";
-    if (::access(p.c_str(), X_OK) == 0) return p;
-  }
-  return "";
-}
-
-// One tmux server of our own, with one pane running a program.
-class Tmux {
- public:
-  Tmux(const std::string& tmux, int cols, int rows, const std::vector<std::string>& env = {})
-      : tmux_(tmux), socket_("kxprobe" + std::to_string(::getpid()) + "_" + std::to_string(++serial_)) {
-    std::vector<std::string> args = {"-f", "/dev/null", "new-session", "-d", "-s", "t",
-                                     "-x", std::to_string(cols), "-y", std::to_string(rows)};
-    for (const std::string& e : env) {
-      args.push_back("-e");
-      args.push_back(e);
-    }
-    args.push_back(kxtest::BinPath("kx_screen_probe"));
-    ok_ = Cmd(args).exit_code == 0;
-    Cmd({"set-option", "-t", "t", "remain-on-exit", "on"});
-  }
-  ~Tmux() { Cmd({"kill-server"}); }
-  bool ok() const { return ok_; }
-
-  kxtest::RunResult Cmd(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-L", socket_});
-    return kxtest::Run(tmux_, args, "", {{"TERM", "xterm"}});
-  }
-  std::string Text() { return Cmd({"capture-pane", "-p", "-t", "t"}).out; }
-  std::string TextWithHistory() { return Cmd({"capture-pane", "-p", "-S", "-30", "-t", "t"}).out; }
-  std::string Colours() { return Cmd({"capture-pane", "-p", "-e", "-N", "-t", "t"}).out; }
-  std::string Show(const std::string& format) {
-    std::string s = Cmd({"display-message", "-p", "-t", "t", format}).out;
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-  void Keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"send-keys", "-t", "t"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    Cmd(args);
-  }
-  void Bytes(const std::string& raw) {
-    std::vector<std::string> args = {"send-keys", "-t", "t", "-H"};
-    char hex[4];
-    for (unsigned char c : raw) {
-      std::snprintf(hex, sizeof hex, "%02x", c);
-      args.push_back(hex);
-    }
-    Cmd(args);
-  }
-  // Polls the pane until the condition holds (a real terminal takes its time).
-  bool WaitFor(const std::function<bool()>& cond) {
-    for (int i = 0; i < 500; ++i) {
-      if (cond()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return cond();
-  }
-  bool WaitForText(const std::string& s) {
-    return WaitFor([&] { return Text().find(s) != std::string::npos; });
-  }
-
- private:
-  std::string tmux_, socket_;
-  bool ok_ = false;
-  static int serial_;
-};
-int Tmux::serial_ = 0;
 
 std::vector<std::string> Lines(const std::string& s) {
   std::vector<std::string> v;
@@ -150,14 +77,14 @@ std::vector<std::vector<Cell>> ParseColours(const std::string& capture) {
 class RealTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmux_ = FindTmux();
+    tmux_ = kxtest::FindOnPath("tmux");
     if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed (make deps installs it)";
   }
   std::string tmux_;
 };
 
 TEST_F(RealTerminal, DrawsBoxesColoursAndHighlights) {
-  Tmux t(tmux_, 100, 30);
+  kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")});
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
   std::vector<std::string> rows = Lines(t.Text());
@@ -197,7 +124,7 @@ TEST_F(RealTerminal, DrawsBoxesColoursAndHighlights) {
 }
 
 TEST_F(RealTerminal, EchoesKeyCodesAndMouseEvents) {
-  Tmux t(tmux_, 100, 30);
+  kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")});
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
   struct Step {
@@ -252,7 +179,7 @@ TEST_F(RealTerminal, EchoesKeyCodesAndMouseEvents) {
 }
 
 TEST_F(RealTerminal, SmallTerminalGetsAMessageUntilItGrows) {
-  Tmux t(tmux_, 70, 20);
+  kxtest::TmuxPane t(tmux_, 70, 20, {kxtest::BinPath("kx_screen_probe")});
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.WaitForText("80 x 25")) << t.Text();
   EXPECT_EQ(t.Text().find("╔"), std::string::npos);
@@ -263,7 +190,7 @@ TEST_F(RealTerminal, SmallTerminalGetsAMessageUntilItGrows) {
 }
 
 TEST_F(RealTerminal, SignalGivesTheTerminalBack) {
-  Tmux t(tmux_, 100, 30);
+  kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")});
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
   EXPECT_EQ(t.Show("#{mouse_any_flag}"), "1");
@@ -275,7 +202,7 @@ TEST_F(RealTerminal, SignalGivesTheTerminalBack) {
 }
 
 TEST_F(RealTerminal, MouseSettingOff) {
-  Tmux t(tmux_, 100, 30, {"KX_MOUSE=off"});
+  kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")}, {"KX_MOUSE=off"});
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
   EXPECT_EQ(t.Show("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");

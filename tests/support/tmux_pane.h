@@ -1,0 +1,105 @@
+// A tmux server of a test's own with one pane running a program: the real-terminal
+// tests type keys and raw bytes into it and read its text, colours and state back.
+#pragma once
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace kxtest {
+
+// The full path of a program found on the host PATH, "" when there is none.
+inline std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string p = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(p.c_str(), X_OK) == 0) return p;
+  }
+  return "";
+}
+
+class TmuxPane {
+ public:
+  // Starts `command` in a cols x rows pane, in folder cwd ("" = tmux's choice),
+  // with extra environment entries ("NAME=value"). The pane stays after the program
+  // ends, so its exit status and last screen can be read.
+  TmuxPane(const std::string& tmux, int cols, int rows, const std::vector<std::string>& command,
+           const std::vector<std::string>& env = {}, const std::string& cwd = "")
+      : tmux_(tmux), socket_("kxpane" + std::to_string(::getpid()) + "_" + std::to_string(++serial())) {
+    std::vector<std::string> args = {"-f", "/dev/null", "new-session", "-d", "-s", "t",
+                                     "-x", std::to_string(cols), "-y", std::to_string(rows)};
+    if (!cwd.empty()) {
+      args.push_back("-c");
+      args.push_back(cwd);
+    }
+    for (const std::string& e : env) {
+      args.push_back("-e");
+      args.push_back(e);
+    }
+    args.insert(args.end(), command.begin(), command.end());
+    ok_ = Cmd(args).exit_code == 0;
+    Cmd({"set-option", "-t", "t", "remain-on-exit", "on"});
+  }
+  ~TmuxPane() { Cmd({"kill-server"}); }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+  bool ok() const { return ok_; }
+
+  RunResult Cmd(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-L", socket_});
+    return Run(tmux_, args, "", {{"TERM", "xterm"}});
+  }
+  std::string Text() { return Cmd({"capture-pane", "-p", "-t", "t"}).out; }
+  std::string TextWithHistory() { return Cmd({"capture-pane", "-p", "-S", "-30", "-t", "t"}).out; }
+  std::string Colours() { return Cmd({"capture-pane", "-p", "-e", "-N", "-t", "t"}).out; }
+  std::string Show(const std::string& format) {
+    std::string s = Cmd({"display-message", "-p", "-t", "t", format}).out;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"send-keys", "-t", "t"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Cmd(args);
+  }
+  void Bytes(const std::string& raw) {
+    std::vector<std::string> args = {"send-keys", "-t", "t", "-H"};
+    char hex[4];
+    for (unsigned char c : raw) {
+      std::snprintf(hex, sizeof hex, "%02x", c);
+      args.push_back(hex);
+    }
+    Cmd(args);
+  }
+  // Polls the pane until the condition holds (a real terminal takes its time).
+  bool WaitFor(const std::function<bool()>& cond) {
+    for (int i = 0; i < 500; ++i) {
+      if (cond()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return cond();
+  }
+  bool WaitForText(const std::string& s) {
+    return WaitFor([&] { return Text().find(s) != std::string::npos; });
+  }
+
+ private:
+  static int& serial() {
+    static int n = 0;
+    return n;
+  }
+  std::string tmux_, socket_;
+  bool ok_ = false;
+};
+
+}  // namespace kxtest
