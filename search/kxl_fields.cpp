@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/sound.h"
 #include "search/kxlocate.h"
+#include "search/kxl_input.h"
 
 namespace {
 
@@ -237,20 +238,14 @@ int Panel::MouseKey(bool& flip) {
 }
 
 int Panel::NextInput() {
-  if (plat::kb_hit()) {
-    const int c = plat::kb_read();
-    return c == 0 ? 1000 + plat::kb_read() : c;
-  }
+  int extended = 0, c = 0;
+  if (ReadWaitingKey(extended, c)) return extended ? 1000 + c : c;
   if (!Mouse) return 0;
   int16_t ax = 3, bx = 0, cx = 0, dx = 0;
   M_STATUS(&ax, &bx, &cx, &dx);
   const int buttons = bx & 3;
   if (buttons & 2) {
-    for (;;) {
-      int16_t a = 6, b = 1, c = 0, d = 0;
-      M_STATUS(&a, &b, &c, &d);
-      if (b > 0) break;
-    }
+    WaitRightRelease();
     return kEsc;
   }
   if (buttons != 1) {

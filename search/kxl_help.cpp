@@ -12,6 +12,7 @@
 #include "platform/sound.h"
 #include "search/kxl_help.h"
 #include "search/kxlocate.h"
+#include "search/kxl_input.h"
 
 char* ScreenPtr = nullptr;
 char* LNumber[kHelpMaxLines];
@@ -252,20 +253,14 @@ int Viewer::MouseKey() {
 
 // One round of input: a key (scan code, or 1000 + character), or 0 for nothing.
 int Viewer::NextInput() {
-  if (plat::kb_hit()) {
-    int c = plat::kb_read();
-    return c == 0 ? plat::kb_read() : 1000 + c;
-  }
+  int extended = 0, c = 0;
+  if (ReadWaitingKey(extended, c)) return extended ? c : 1000 + c;
   if (!Mouse) return 0;
   int16_t ax = 3, bx = 0, cx = 0, dx = 0;
   M_STATUS(&ax, &bx, &cx, &dx);
   int buttons = bx & 3;
   if (buttons == 2) {
-    for (;;) {
-      int16_t a = 6, b = 1, c = 0, d = 0;
-      M_STATUS(&a, &b, &c, &d);
-      if (b > 0) break;
-    }
+    WaitRightRelease();
     return kKeyEsc;
   }
   if (buttons != 1) {

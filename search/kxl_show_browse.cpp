@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/sound.h"
 #include "search/kxl_show.h"
+#include "search/kxl_input.h"
 
 namespace {
 
@@ -396,23 +397,12 @@ struct Browser {
   void Read(int& extent, int& key) {
     extent = 0;
     key = -1;
-    if (plat::kb_hit()) {
-      key = plat::kb_read();
-      if (key == 0) {
-        extent = 1;
-        key = plat::kb_read();
-      }
-      return;
-    }
+    if (ReadWaitingKey(extent, key)) return;
     if (!Mouse) return;
     int16_t ax = 3, bx = 0, cx = 0, dx = 0;
     M_STATUS(&ax, &bx, &cx, &dx);
     if (bx & 2) {
-      for (;;) {
-        int16_t a = 6, b = 1, c = 0, d = 0;
-        M_STATUS(&a, &b, &c, &d);
-        if (b > 0) break;
-      }
+      WaitRightRelease();
       key = 27;
       return;
     }
