@@ -4,6 +4,7 @@
 #include "build/common/pipefile.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -79,9 +80,18 @@ void RunWorkers(int count, const std::function<void(int)>& work) {
     work(0);
     return;
   }
+  // A thread that cannot be started leaves its share to this one: the shares
+  // need no order, so doing them one after another gives the same result.
   std::vector<std::thread> threads;
-  for (int i = 1; i < count; ++i) threads.emplace_back(work, i);
-  work(0);
+  std::vector<int> here = {0};
+  for (int i = 1; i < count; ++i) {
+    try {
+      threads.emplace_back(work, i);
+    } catch (const std::system_error&) {
+      here.push_back(i);
+    }
+  }
+  for (int i : here) work(i);
   for (std::thread& t : threads) t.join();
 }
 
