@@ -95,4 +95,57 @@ void RunWorkers(int count, const std::function<void(int)>& work) {
   for (std::thread& t : threads) t.join();
 }
 
+WorkerPool::WorkerPool(int threads) {
+  for (int i = 0; i < threads; ++i) {
+    try {
+      threads_.emplace_back(&WorkerPool::Loop, this, i);
+    } catch (const std::system_error&) {
+      break;   // fewer shares, the same result
+    }
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  Wait();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    stop_ = true;
+  }
+  start_cv_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void WorkerPool::Start(std::function<void(int)> work) {
+  if (threads_.empty()) {
+    work(0);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    work_ = std::move(work);
+    running_ = static_cast<int>(threads_.size());
+    ++generation_;
+  }
+  start_cv_.notify_all();
+}
+
+void WorkerPool::Wait() {
+  std::unique_lock<std::mutex> lock(m_);
+  done_cv_.wait(lock, [this] { return running_ == 0; });
+}
+
+void WorkerPool::Loop(int share) {
+  uint64_t seen = 0;
+  std::unique_lock<std::mutex> lock(m_);
+  for (;;) {
+    start_cv_.wait(lock, [this, seen] { return stop_ || generation_ != seen; });
+    if (stop_) return;
+    seen = generation_;
+    lock.unlock();
+    work_(share);   // work_ stays as it is until every share has ended
+    lock.lock();
+    if (--running_ == 0) done_cv_.notify_all();
+  }
+}
+
 }  // namespace kit

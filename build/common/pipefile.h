@@ -4,9 +4,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace kit {
 
@@ -47,5 +51,30 @@ int WorkerCount(int64_t jobs);
 // when count is 1), and returns when all have ended. The work may not end the
 // process: it notes its fault and the caller reports it after the join.
 void RunWorkers(int count, const std::function<void(int)>& work);
+
+// Threads kept for work handed out batch after batch, for a program whose
+// batches are too small to pay for starting threads each time.
+class WorkerPool {
+ public:
+  explicit WorkerPool(int threads);
+  ~WorkerPool();   // waits for the work under way
+  // The shares each Start hands out: the threads that could be started, or
+  // one share done by Start itself when none could.
+  int size() const { return threads_.empty() ? 1 : static_cast<int>(threads_.size()); }
+  // Starts work(0) to work(size() - 1), one on each thread, and returns; the
+  // work may not end the process. The previous Start must have been waited for.
+  void Start(std::function<void(int)> work);
+  void Wait();   // until every share of the last Start has ended
+
+ private:
+  void Loop(int share);
+  std::mutex m_;
+  std::condition_variable start_cv_, done_cv_;
+  std::function<void(int)> work_;
+  uint64_t generation_ = 0;
+  int running_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace kit

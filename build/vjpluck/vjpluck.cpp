@@ -14,6 +14,7 @@
 #include "KX_TOOLS/kx_sound.h"
 #include "build/common/kit.h"
 #include "build/common/le.h"
+#include "build/common/pipefile.h"
 #include "build/common/terms.h"
 #include "build/vjpluck/pluck_keys.h"
 #include "platform/console.h"
@@ -46,7 +47,7 @@ constexpr int kMaxIndexes = 25;
 constexpr int kMaxRecFields = 512;
 constexpr int64_t kMaxRecLen = 32768 - 1000;   // a record must fit the window less its margin
 constexpr size_t kExtBufSize = 65280;          // FF00h: the old output buffer
-constexpr size_t kOutBufSize = 1 << 20;        // the terms of many records per write
+constexpr size_t kOutBufSize = 1 << 20;        // one extractor's terms of a batch, mostly
 
 struct Request {
   int field = 0;
@@ -77,12 +78,15 @@ Request ParseRequest(const std::string& arg) {
   return r;
 }
 
+// The terms of a stretch of records. The records of a batch are shared among
+// several extractors at once, each with its own output, written in their order
+// afterwards; the tables and the stop-word list are only read.
 class Extractor {
  public:
   Extractor(const kit::df_struct* fields, const std::vector<Request>& requests,
-            const pluck::StopWordList& stop, FILE* ext)
-      : fields_(fields), requests_(requests), stop_(stop), ext_(ext), word_(kMaxRecLen),
-        ext_buf_(kOutBufSize + kExtBufSize) {
+            const pluck::StopWordList& stop)
+      : fields_(fields), requests_(requests), stop_(stop), word_(kMaxRecLen),
+        ext_buf_(kOutBufSize) {
     // Each field's table of the 256 byte values: kStopChar for its stop
     // characters, the upper-cased byte for the others, so that the scan of a
     // word asks one table once per byte.
@@ -94,24 +98,31 @@ class Extractor {
     }
   }
 
-  // One record's field entries; `data` holds `len[i]` bytes for entry i in turn.
-  void Record(int64_t offset, int64_t rec_len, const std::vector<int16_t>& num,
-              const std::vector<int16_t>& len, const unsigned char* data) {
+  // One whole record as the data file holds it (count, entries, data), checked
+  // by the reader.
+  void Record(int64_t offset, int64_t rec_len, const unsigned char* raw) {
     rec_len_ = static_cast<uint16_t>(rec_len);
     offset_ = static_cast<int32_t>(offset);
-    for (size_t e = 0; e < num.size(); ++e) {
+    const int n = kit::get16(raw);
+    const unsigned char* data = raw + 2 + 4 * n;
+    for (int e = 0; e < n; ++e) {
+      const int16_t num = kit::get16(raw + 2 + 4 * e);
+      const int16_t len = kit::get16(raw + 4 + 4 * e);
       for (const Request& rq : requests_)
-        if (rq.field == num[e]) Entry(fields_[rq.field], rq, num[e], data, len[e]);
-      data += len[e];
+        if (rq.field == num) Entry(fields_[rq.field], rq, num, data, len);
+      data += len;
     }
-    // The old extractor wrote its buffer after every record; the terms of many
-    // records are gathered here instead, for fewer and larger writes.
     rec_pos_ = 0;
-    if (ext_pos_ >= kOutBufSize) WriteOut();
   }
 
-  // Writes the terms still gathered.
-  void Finish() { WriteOut(); }
+  // The terms gathered since the last Clear, and the beeps they gave.
+  const unsigned char* terms() const { return ext_buf_.data(); }
+  size_t terms_size() const { return ext_pos_; }
+  int beeps() const { return beeps_; }
+  void Clear() {
+    ext_pos_ = 0;
+    beeps_ = 0;
+  }
 
  private:
   void Entry(const kit::df_struct& f, const Request& rq, int16_t fld, const unsigned char* data,
@@ -163,26 +174,20 @@ class Extractor {
 
   // Room for the next term record at the end of the output buffer. The old
   // buffer of FF00h bytes beeped when one record's terms filled it, and was
-  // written out; the beep stays where it was, the buffer is written as it fills.
+  // written out; the beep is counted where it was (the reader sounds it), and
+  // the buffer grows in the rare batch whose terms it cannot hold.
   unsigned char* Slot() {
     if (rec_pos_ + kit::kTermRecSize >= kExtBufSize) {
-      BEEP();
+      ++beeps_;
       rec_pos_ = 0;
     }
-    if (ext_pos_ + kit::kTermRecSize > ext_buf_.size()) WriteOut();
+    if (ext_pos_ + kit::kTermRecSize > ext_buf_.size()) ext_buf_.resize(2 * ext_buf_.size());
     return &ext_buf_[ext_pos_];
-  }
-
-  void WriteOut() {
-    if (ext_pos_ > 0 && std::fwrite(ext_buf_.data(), 1, ext_pos_, ext_) != ext_pos_)
-      kit::WriteError(10, kDiskMsg);
-    ext_pos_ = 0;
   }
 
   const kit::df_struct* fields_;
   const std::vector<Request>& requests_;
   const pluck::StopWordList& stop_;
-  FILE* ext_;
   static constexpr uint16_t kStopChar = 0x100;
   std::map<int, std::array<uint16_t, 256>> byte_table_;
   uint16_t rec_len_ = 0;
@@ -191,6 +196,95 @@ class Extractor {
   std::vector<unsigned char> ext_buf_;
   size_t ext_pos_ = 0;
   size_t rec_pos_ = 0;   // bytes of the record's terms since the last beep
+  int beeps_ = 0;
+};
+
+// Records read and checked but not yet extracted: their bytes one after the
+// other, and where each lies in the data file. There are two batches: while the
+// extractors share the records of one, by stretches of about equal bytes, the
+// terms of the batch before are written in record order and the next records
+// are read into it.
+class Batches {
+ public:
+  static constexpr size_t kBytes = 1 << 20;   // a batch is extracted once it holds this much
+
+  Batches(const kit::df_struct* fields, const std::vector<Request>& requests,
+          const pluck::StopWordList& stop, FILE* ext)
+      : ext_(ext), pool_(kit::WorkerCount(kit::kMaxWorkers)) {
+    for (Set& set : sets_) {
+      set.raw.resize(kBytes + static_cast<size_t>(kMaxRecLen));
+      for (int i = 0; i < pool_.size(); ++i) set.extractors.emplace_back(fields, requests, stop);
+    }
+  }
+
+  // Room for a record of up to kMaxRecLen bytes; Add puts it in the batch.
+  unsigned char* Room() { return &sets_[cur_].raw[sets_[cur_].fill]; }
+  void Add(int64_t offset, int64_t rec_len) {
+    Set& set = sets_[cur_];
+    set.recs.push_back({offset, rec_len, set.fill});
+    set.fill += static_cast<size_t>(rec_len);
+    if (set.fill >= kBytes) Turn();
+  }
+
+  // Extracts and writes every record added so far.
+  void Flush() {
+    Turn();
+    pool_.Wait();
+    Write(sets_[1 - cur_]);
+  }
+
+ private:
+  struct Rec {
+    int64_t offset;
+    int64_t len;
+    size_t at;
+  };
+  struct Set {
+    std::vector<unsigned char> raw;
+    size_t fill = 0;
+    std::vector<Rec> recs;
+    std::vector<size_t> first;   // the first record of each extractor's stretch
+    std::vector<Extractor> extractors;
+  };
+
+  // The batch before has been extracted: this one starts, that one is written,
+  // and the reading goes on into it.
+  void Turn() {
+    pool_.Wait();
+    Set& now = sets_[cur_];
+    if (!now.recs.empty()) {
+      const size_t shares = now.extractors.size();
+      now.first.assign(shares + 1, now.recs.size());
+      now.first[0] = 0;
+      for (size_t i = 0, w = 1; i < now.recs.size() && w < shares; ++i)
+        if (now.recs[i].at >= now.fill * w / shares) now.first[w++] = i;
+      pool_.Start([&now](int w) {
+        Extractor& x = now.extractors[static_cast<size_t>(w)];
+        for (size_t i = now.first[static_cast<size_t>(w)]; i < now.first[static_cast<size_t>(w) + 1]; ++i)
+          x.Record(now.recs[i].offset, now.recs[i].len, &now.raw[now.recs[i].at]);
+      });
+    }
+    cur_ = 1 - cur_;
+    Write(sets_[cur_]);
+  }
+
+  void Write(Set& set) {
+    for (Extractor& x : set.extractors) {
+      for (int b = 0; b < x.beeps(); ++b) BEEP();
+      if (x.terms_size() > 0 && std::fwrite(x.terms(), 1, x.terms_size(), ext_) != x.terms_size()) {
+        pool_.Wait();
+        kit::WriteError(10, kDiskMsg);
+      }
+      x.Clear();
+    }
+    set.recs.clear();
+    set.fill = 0;
+  }
+
+  FILE* ext_;
+  kit::WorkerPool pool_;
+  Set sets_[2];
+  int cur_ = 0;
 };
 
 // Reads exactly n bytes; false at a clean end before the first byte.
@@ -255,10 +349,8 @@ int main(int argc, char** argv) {
 
   std::vector<unsigned char> io_buf(1 << 20);
   std::setvbuf(vjd, reinterpret_cast<char*>(io_buf.data()), _IOFBF, io_buf.size());
-  std::setvbuf(ext, nullptr, _IONBF, 0);  // the extractor writes whole buffers
-  Extractor extractor(DataFields, requests, stop, ext);
-  std::vector<int16_t> num, len;
-  std::vector<unsigned char> rec(static_cast<size_t>(kMaxRecLen));
+  std::setvbuf(ext, nullptr, _IONBF, 0);  // the batches are written whole
+  Batches batch(DataFields, requests, stop, ext);
   auto show_count = [](long n) {
     char text[24];
     std::snprintf(text, sizeof text, "%7ld", n);
@@ -270,8 +362,8 @@ int main(int argc, char** argv) {
   // negative length, a record past the window or past the end of the file) is
   // refused instead of being read as garbage; the records completed before it
   // stay in the extract.
-  auto bad_file = [&vjd_name, &extractor]() {
-    extractor.Finish();
+  auto bad_file = [&vjd_name, &batch]() {
+    batch.Flush();
     kit::WriteError(5, kit::Fill("\nVJD file %s cannot be opened. \n", {vjd_name}));
   };
   long NumRecs = 0;
@@ -285,24 +377,25 @@ int main(int argc, char** argv) {
     const int n = kit::get16(head);
     if (n < 0 || n > kMaxRecFields) bad_file();
     if (n > 0 && ReadExact(vjd, head, 4 * static_cast<size_t>(n)) != ReadResult::Ok) bad_file();
-    num.assign(static_cast<size_t>(n), 0);
-    len.assign(static_cast<size_t>(n), 0);
     int64_t data_len = 0;
     for (int i = 0; i < n; ++i) {
-      num[static_cast<size_t>(i)] = kit::get16(head + 4 * i);
-      len[static_cast<size_t>(i)] = kit::get16(head + 4 * i + 2);
-      if (len[static_cast<size_t>(i)] < 0) bad_file();
-      data_len += len[static_cast<size_t>(i)];
+      const int16_t len = kit::get16(head + 4 * i + 2);
+      if (len < 0) bad_file();
+      data_len += len;
     }
     const int64_t rec_len = 2 + 4 * n + data_len;
     if (rec_len > kMaxRecLen || offset + rec_len > vjd_len || offset > INT32_MAX) bad_file();
-    if (data_len > 0 && ReadExact(vjd, rec.data(), static_cast<size_t>(data_len)) != ReadResult::Ok)
+    unsigned char* raw = batch.Room();
+    kit::put16(raw, static_cast<int16_t>(n));
+    std::memcpy(raw + 2, head, 4 * static_cast<size_t>(n));
+    if (data_len > 0 &&
+        ReadExact(vjd, raw + 2 + 4 * n, static_cast<size_t>(data_len)) != ReadResult::Ok)
       bad_file();
-    extractor.Record(offset, rec_len, num, len, rec.data());
+    batch.Add(offset, rec_len);
     offset += rec_len;
   }
   show_count(NumRecs);
-  extractor.Finish();
+  batch.Flush();
   // The old extractor appended a copy of a record when the extract's length was
   // a multiple of 60000 bytes, to spare its sort an empty read; the copy counted
   // its term once too often, so none is written: the sort handles an empty read.
