@@ -47,7 +47,6 @@ constexpr int kMaxIndexes = 25;
 constexpr int kMaxRecFields = 512;
 constexpr int64_t kMaxRecLen = 32768 - 1000;   // a record must fit the window less its margin
 constexpr size_t kExtBufSize = 65280;          // FF00h: the old output buffer
-constexpr size_t kOutBufSize = 1 << 20;        // one extractor's terms of a batch, mostly
 
 struct Request {
   int field = 0;
@@ -86,7 +85,7 @@ class Extractor {
   Extractor(const kit::df_struct* fields, const std::vector<Request>& requests,
             const pluck::StopWordList& stop)
       : fields_(fields), requests_(requests), stop_(stop), word_(kMaxRecLen),
-        ext_buf_(kOutBufSize) {
+        ext_buf_(kExtBufSize) {   // grows to the most terms of one stretch
     // Each field's table of the 256 byte values: kStopChar for its stop
     // characters, the upper-cased byte for the others, so that the scan of a
     // word asks one table once per byte.
@@ -175,7 +174,7 @@ class Extractor {
   // Room for the next term record at the end of the output buffer. The old
   // buffer of FF00h bytes beeped when one record's terms filled it, and was
   // written out; the beep is counted where it was (the reader sounds it), and
-  // the buffer grows in the rare batch whose terms it cannot hold.
+  // the buffer grows to hold the terms of the largest stretch of a batch.
   unsigned char* Slot() {
     if (rec_pos_ + kit::kTermRecSize >= kExtBufSize) {
       ++beeps_;
