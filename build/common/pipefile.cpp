@@ -59,11 +59,6 @@ void WriteChecked(const char* program, FILE* f, const unsigned char* buf, size_t
   if (std::fwrite(buf, 1, n, f) != n) PipeFail(program, PipeFault::Write, file);
 }
 
-void SeekChecked(const char* program, FILE* f, int64_t offset, const std::string& file) {
-  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0)
-    PipeFail(program, PipeFault::Read, file);
-}
-
 void CloseChecked(const char* program, FILE* f, const std::string& file) {
   const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
   const bool closed = std::fclose(f) == 0;

@@ -1,6 +1,7 @@
 // File handling shared by the sort, merge and counting programs: whole-record
 // reads and checked writes, and the one failure report they all use (first line
-// naming the program, a message naming the file, non-zero exit code).
+// naming the program, a message naming the file, non-zero exit code); and the
+// worker threads among which the extractor, the sort and the merge share work.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +38,6 @@ size_t ReadTermRecords(const char* program, FILE* f, unsigned char* buf, size_t 
 // Writes n bytes or fails with a Write fault of `file`.
 void WriteChecked(const char* program, FILE* f, const unsigned char* buf, size_t n,
                   const std::string& file);
-// Seeks to an absolute offset or fails with a Read fault of `file`.
-void SeekChecked(const char* program, FILE* f, int64_t offset, const std::string& file);
 // Flushes and closes; a failure is a Write fault of `file`.
 void CloseChecked(const char* program, FILE* f, const std::string& file);
 

@@ -297,7 +297,6 @@ void Pass(FILE* in, const std::string& in_name, FILE* out, const std::string& ou
 FILE* OpenIn(const char* name) {
   FILE* f = plat::dos_fopen(name, "rb");
   if (!f) kit::PipeFail(kProgram, kit::PipeFault::OpenInput, name);
-  std::setvbuf(f, nullptr, _IONBF, 0);  // every read is a whole stream buffer
   return f;
 }
 

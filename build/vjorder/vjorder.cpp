@@ -78,7 +78,6 @@ void RadixSort(Item* a, Item* spare, size_t n, int byte) {
   // All 31 bytes equal: the group stays in its order of input.
 }
 
-
 // One worker's buffers: the stretch as read, its sort items and the sorted run.
 struct RunSorter {
   std::vector<unsigned char> inbuff = std::vector<unsigned char>(kRunRecords * kit::kTermRecSize);
