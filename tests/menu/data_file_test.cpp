@@ -219,6 +219,9 @@ TEST(DataFile, AcceptedForms) {
       {"no message lines", {{4, "0"}, {5, nullptr}, {6, nullptr}}, "Tools", false},
       {"negative message count", {{4, "-3"}, {5, nullptr}, {6, nullptr}}, "Tools", false},
       {"remarks behind numbers and colours", {{10, "5 10 menu position"}, {9, "+WB WB +YB KW colours"}}, "Tools", true},
+      // Five is the most the box holds; the three added lines ride in line 6's text.
+      {"five message lines", {{4, "5"}, {6, "Second~\r\nThird~\r\nFourth~\r\nFifth~"}}, "Tools", true},
+      {"messages read without a box", {{3, "-1 40"}}, "Tools", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
