@@ -107,6 +107,9 @@ constexpr AltKey kAltKeys[] = {
     {'m', 50}, {',', 51}, {'.', 52}, {'/', 53}, {'1', 120}, {'2', 121}, {'3', 122},
     {'4', 123}, {'5', 124}, {'6', 125}, {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129},
     {'-', 130}, {'=', 131}, {'\x7f', 14}, {'\b', 14}, {'\t', 165},
+    // Alt-< and Alt-> are Alt with Shift on the comma and period keys; the BIOS gives
+    // them the unshifted keys' codes, and the terminal sends the shifted character.
+    {'<', 51}, {'>', 52},
 };
 
 // Plain bytes that a terminal sends for a key whose DOS code differs.

@@ -126,6 +126,8 @@ TEST(InputDecode, KeySequencesToDosCodes) {
       {"Alt-Enter", "\x1b\r", "x28"},
       {"Alt-comma", "\x1b,", "x51"},
       {"Alt-period", "\x1b.", "x52"},
+      {"Alt-< is Alt-comma", "\x1b<", "x51"},
+      {"Alt-> is Alt-period", "\x1b>", "x52"},
       {"Alt-1 Alt-0", "\x1b" "1\x1b" "0", "x120 x129"},
       {"Alt-Backspace", "\x1b\x7f", "x14"},
       // Esc
