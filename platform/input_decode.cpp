@@ -218,14 +218,14 @@ size_t decode_x10_mouse(const uint8_t* d, size_t len, InputEvent& ev) {
   return 6;
 }
 
-size_t decode_csi(const uint8_t* d, size_t len, InputEvent& ev) {
+size_t decode_csi(const uint8_t* d, size_t len, InputEvent& ev, uint8_t alt) {
   if (len < 3) return 0;
   if (d[2] == '<') return decode_sgr_mouse(d, len, ev);
   if (d[2] == 'M') return decode_x10_mouse(d, len, ev);
   if (d[2] == '[') {   // Linux console F1-F5
     if (len < 4) return 0;
     int k = d[3] - 'A';
-    return deliver_base(ev, k >= 0 && k < 5 ? kLinuxF[k] : kNone, 0, 4);
+    return deliver_base(ev, k >= 0 && k < 5 ? kLinuxF[k] : kNone, alt, 4);
   }
   int p[4] = {-1, -1, -1, -1};
   int count = 0;
@@ -237,15 +237,15 @@ size_t decode_csi(const uint8_t* d, size_t len, InputEvent& ev) {
     if (fm.final != f) continue;
     for (const TildeKey& t : kTildeKeys)
       if (count >= 1 && t.number == p[0])
-        return deliver_base(ev, t.base, static_cast<uint8_t>(t.mods | fm.mods | xterm_mods(p[1])), n);
+        return deliver_base(ev, t.base, static_cast<uint8_t>(alt | t.mods | fm.mods | xterm_mods(p[1])), n);
     return n;
   }
   for (const LetterKey& l : kCsiLetters)
-    if (l.final == f) return deliver_base(ev, l.base, static_cast<uint8_t>(l.mods | xterm_mods(p[1])), n);
+    if (l.final == f) return deliver_base(ev, l.base, static_cast<uint8_t>(alt | l.mods | xterm_mods(p[1])), n);
   return n;   // an unknown sequence (focus reports and the like) is dropped whole
 }
 
-size_t decode_ss3(const uint8_t* d, size_t len, InputEvent& ev) {
+size_t decode_ss3(const uint8_t* d, size_t len, InputEvent& ev, uint8_t alt) {
   int p[4] = {-1, -1, -1, -1};
   int count = 0;
   size_t fin = read_params(d, len, 2, p, count);
@@ -254,7 +254,7 @@ size_t decode_ss3(const uint8_t* d, size_t len, InputEvent& ev) {
   char f = static_cast<char>(d[fin]);
   if (f == 'M') return deliver_key(ev, char_key(13), n);   // keypad Enter
   // Some terminals put the modifier straight after O: ESC O 5 P.
-  uint8_t mods = xterm_mods(count >= 2 ? p[1] : p[0]);
+  uint8_t mods = static_cast<uint8_t>(alt | xterm_mods(count >= 2 ? p[1] : p[0]));
   for (const LetterKey& l : kSs3Letters)
     if (l.final == f) return deliver_base(ev, l.base, static_cast<uint8_t>(l.mods | mods), n);
   return n;
@@ -286,9 +286,17 @@ size_t decode_input(const uint8_t* d, size_t len, bool final, InputEvent& ev) {
     if (len == 1) return final ? deliver_key(ev, char_key(27), 1) : 0;
     uint8_t c = d[1];
     size_t n = 0;
-    if (c == '[') n = decode_csi(d, len, ev);
-    else if (c == 'O') n = decode_ss3(d, len, ev);
-    else {
+    if (c == '[') n = decode_csi(d, len, ev, 0);
+    else if (c == 'O') n = decode_ss3(d, len, ev, 0);
+    else if (c == kEsc && len == 2 && !final) return 0;   // perhaps ESC before a sequence
+    else if (c == kEsc && len >= 3 && (d[2] == '[' || d[2] == 'O')) {
+      // rxvt sends Alt with a cursor or function key as ESC before the key's own
+      // sequence: ESC ESC [ 11 ~ is Alt-F1.
+      n = d[2] == '[' ? decode_csi(d + 1, len - 1, ev, kAlt) : decode_ss3(d + 1, len - 1, ev, kAlt);
+      if (n > 0) return n + 1;
+      if (final) return deliver_key(ev, char_key(27), 1);
+      return 0;
+    } else {
       char lc = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
       for (const AltKey& a : kAltKeys)
         if (a.ch == lc) return deliver_key(ev, ext_key(a.scan), 2);

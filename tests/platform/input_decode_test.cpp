@@ -119,6 +119,20 @@ TEST(InputDecode, KeySequencesToDosCodes) {
       {"Alt-Up", "\x1b[1;3A", "x152"},
       {"Ctrl-Alt-Del takes Alt", "\x1b[3;7~", "x163"},
       {"Shift-Tab", "\x1b[Z", "x15"},
+      {"Ctrl-Up rxvt", "\x1bOa", "x141"},
+      {"Ctrl-Down rxvt", "\x1bOb", "x145"},
+      {"Ctrl-Right rxvt", "\x1bOc", "x116"},
+      {"Ctrl-End rxvt", "\x1b[8^", "x117"},
+      {"Ctrl-Ins rxvt", "\x1b[2^", "x146"},
+      {"Ctrl-Home SS3 form", "\x1bO5H", "x119"},
+      {"Alt-F1 rxvt (ESC prefix)", "\x1b\x1b[11~", "x104"},
+      {"Alt-F1 ESC before SS3", "\x1b\x1bOP", "x104"},
+      {"Alt-Up rxvt (ESC prefix)", "\x1b\x1b[A", "x152"},
+      {"Alt-Del rxvt (ESC prefix)", "\x1b\x1b[3~", "x163"},
+      {"Esc before an Alt key", "\x1b\x1bs", "c27 x31"},
+      {"F2 VT220", "\x1b[12~", "x60"},
+      {"F4 VT220", "\x1b[14~", "x62"},
+      {"F2 Linux console", "\x1b[[B", "x60"},
       // Alt with ordinary keys (ESC prefix)
       {"Alt-s", "\x1bs", "x31"},
       {"Alt-S upper case", "\x1bS", "x31"},
@@ -143,6 +157,7 @@ TEST(InputDecode, KeySequencesToDosCodes) {
       {"pound sign", "\xc2\xa3", "c156"},
       {"box corner", "\xe2\x94\x8c", "c218"},
       {"full block", "\xe2\x96\x88", "c219"},
+      {"four-byte character dropped", "\xf0\x9f\x98\x80" "C", "c67"},
       {"no such glyph dropped", "\xe2\x82\xac" "A", "c65"},
       {"broken UTF-8 dropped", "\xc3" "A", "c65"},
       {"stray continuation dropped", "\x80" "B", "c66"},
@@ -172,7 +187,8 @@ TEST(InputDecode, MouseReports) {
 // its chance to arrive; only `final` turns it into Esc.
 TEST(InputDecode, UnfinishedSequencesWaitForMore) {
   const std::vector<std::string> prefixes = {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[<0;10",
-                                             "\x1b[M!", "\x1b[[", "\xe2\x94"};
+                                             "\x1b[M!", "\x1b[[", "\xe2\x94", "\x1b\x1b",
+                                             "\x1b\x1b[1"};
   for (const std::string& p : prefixes) {
     InputEvent ev;
     EXPECT_EQ(plat::decode_input(reinterpret_cast<const uint8_t*>(p.data()), p.size(), false, ev), 0u)
