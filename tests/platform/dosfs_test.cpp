@@ -1,6 +1,7 @@
 // The DOS file layer: drive map, path resolution without regard to case,
 // file services, find-first/next wildcards and the text-mode helpers.
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,6 +82,11 @@ TEST_F(DosFs, ResolveMatchesCaseAndPrefersTheExactName) {
   EXPECT_EQ(host, c_.file("AB"));
   ASSERT_TRUE(plat::resolve("ab", host));
   EXPECT_EQ(host, c_.file("ab"));
+  // ".." stops at the drive's root on the host too.
+  ASSERT_TRUE(plat::resolve("..\\..\\DATA\\..\\..\\ab", host));
+  EXPECT_EQ(host, c_.file("ab"));
+  ASSERT_TRUE(plat::resolve("D:..\\..", host));
+  EXPECT_EQ(host, d_.path());
   EXPECT_FALSE(plat::resolve("B:\\X", host));
   EXPECT_FALSE(plat::resolve("", host));
 }
@@ -93,6 +99,13 @@ TEST_F(DosFs, CreatingUnderAnotherCaseReusesTheFile) {
   std::fclose(f);
   EXPECT_EQ(ReadFile(c_.file("x.vjd")), "new");
   EXPECT_FALSE(kxtest::FileExists(c_.file("X.VJD")));
+  // Appending and update modes find it the same way.
+  for (const char* mode : {"ab", "a+", "r+b", "w+"}) {
+    f = plat::dos_fopen("X.vjD", mode);
+    ASSERT_NE(f, nullptr) << mode;
+    std::fclose(f);
+    EXPECT_FALSE(kxtest::FileExists(c_.file("X.vjD"))) << mode;
+  }
   EXPECT_EQ(plat::dos_fopen("KXFORGE", "rb"), nullptr);  // a folder is no file
   EXPECT_EQ(plat::dos_fopen("NONE.TXT", "rb"), nullptr);
 }
@@ -127,6 +140,19 @@ TEST_F(DosFs, FileServices) {
   EXPECT_GT(plat::disk_free(0), 0);
   EXPECT_GT(plat::disk_free(3), 0);  // C
   EXPECT_EQ(plat::disk_free(1), -1);  // A is not mapped
+}
+
+// Free space is the host's whole count in bytes, not cut to 16 or 32 bits.
+TEST_F(DosFs, DiskFreeIsTheFull64BitCount) {
+  struct statvfs vs;
+  ASSERT_EQ(::statvfs(c_.path().c_str(), &vs), 0);
+  int64_t host = static_cast<int64_t>(vs.f_bavail) * static_cast<int64_t>(vs.f_frsize);
+  int64_t got = plat::disk_free(3);
+  // Others may write to the disk meanwhile: a small difference is allowed.
+  EXPECT_LT(got > host ? got - host : host - got, int64_t{64} << 20) << got << " " << host;
+  if (host > (int64_t{1} << 32)) {
+    EXPECT_GT(got, int64_t{1} << 32) << "free space cut to 32 bits";
+  }
 }
 
 TEST_F(DosFs, ChangeDirAndDrive) {
