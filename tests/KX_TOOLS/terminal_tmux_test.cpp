@@ -189,16 +189,33 @@ TEST_F(RealTerminal, SmallTerminalGetsAMessageUntilItGrows) {
   EXPECT_EQ(t.Text().find("80 x 25"), std::string::npos);
 }
 
-TEST_F(RealTerminal, SignalGivesTheTerminalBack) {
-  kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")});
-  ASSERT_TRUE(t.ok());
-  ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
-  EXPECT_EQ(t.Show("#{mouse_any_flag}"), "1");
-  int pid = std::atoi(t.Show("#{pane_pid}").c_str());
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ASSERT_TRUE(t.WaitFor([&] { return t.Show("#{pane_dead}") == "1"; }));
-  EXPECT_EQ(t.Show("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
+// However the program ends early, the terminal is given back with mouse reports off.
+TEST_F(RealTerminal, SignalOrFatalExitGivesTheTerminalBack) {
+  struct Case {
+    const char* name;
+    int signal;        // 0: the fatal exit key instead
+    const char* status;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, ""}, {"SIGINT", SIGINT, ""}, {"SIGHUP", SIGHUP, ""},
+      {"fatal exit", 0, "4"},
+  };
+  for (const Case& c : cases) {
+    kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")});
+    ASSERT_TRUE(t.ok()) << c.name;
+    ASSERT_TRUE(t.WaitForText("ready")) << c.name << "\n" << t.Text();
+    EXPECT_EQ(t.Show("#{mouse_any_flag}#{mouse_sgr_flag}"), "11") << c.name;
+    if (c.signal) {
+      int pid = std::atoi(t.Show("#{pane_pid}").c_str());
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(::kill(pid, c.signal), 0);
+    } else {
+      t.Keys({"!"});
+    }
+    ASSERT_TRUE(t.WaitFor([&] { return t.Show("#{pane_dead}") == "1"; })) << c.name;
+    EXPECT_EQ(t.Show("#{mouse_any_flag}#{mouse_sgr_flag}"), "00") << c.name;
+    if (*c.status) EXPECT_EQ(t.Show("#{pane_dead_status}"), c.status) << c.name;
+    else EXPECT_EQ(t.Show("#{pane_dead_signal}"), std::to_string(c.signal)) << c.name;
+  }
 }
 
 TEST_F(RealTerminal, MouseSettingOff) {
