@@ -394,6 +394,26 @@ TEST(RunMenu, SelfNamingSubMenuNestsOneLevelEachTime) {
   EXPECT_EQ(level, -1);
 }
 
+// Sub-menus open 32 levels below the top one; a further one only beeps and the
+// menu stays, so one Esc per open level still leads out.
+TEST(RunMenu, NestingStopsAt32LevelsWithABeep) {
+  MenuDrive drive;
+  drive.write("TOP.MNU", GoodMenu());
+  drive.write("SUB.MNU", SubMenu("C:\\SUB.MNU"));
+  Headless h;
+  PauseShots clock;
+  plat::set_sound_clock(&clock);
+  std::vector<int> script{'s'};
+  script.insert(script.end(), 32, 'd');   // levels 2 to 32, then the refused one
+  script.insert(script.end(), 33, kEsc);  // levels 32 down to the top
+  Script(h, script);
+  EXPECT_EQ(RunMenu("C:\\TOP.MNU"), 1);
+  plat::set_sound_clock(nullptr);
+  EXPECT_EQ(clock.bells, 1);
+  EXPECT_EQ(h.steps_left(), 0u);
+  EXPECT_EQ(level, -1);
+}
+
 TEST(RunMenu, FaultySubMenuReturnsToItsParent) {
   // At level 1 the report shows without waiting; the top menu takes over at once.
   {
