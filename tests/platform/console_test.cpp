@@ -1,11 +1,15 @@
-// Console line output as plain text: no escape sequences, and a cursor move
-// to another row ends the line being written.
+// Console line output: on a terminal the cursor moves where the program places it;
+// as plain text there are no escape sequences, and a move to another row ends the
+// line being written.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "test_support.h"
+#include "tmux_pane.h"
 
 namespace {
 
@@ -34,6 +38,27 @@ TEST(Console, PlainTextHasNoEscapesAndRowsBecomeLines) {
   });
   EXPECT_EQ(out, "\nReading A.SCR.\nReading X.TAG.\nRecord       0     12\n");
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+// The same program on a terminal (tmux) and into a pipe.
+TEST(Console, TerminalGetsCursorMovesPipeGetsLines) {
+  kxtest::TempDir dir;
+  kxtest::RunResult r = kxtest::Run("kx_console_probe", {}, dir.path(), {}, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "Reading A.SCR.\nRecord      0    42\ndone\n");
+
+  std::string tmux = kxtest::FindOnPath("tmux");
+  if (tmux.empty()) GTEST_SKIP() << "tmux is not installed (make deps installs it)";
+  kxtest::TmuxPane t(tmux, 80, 25, {kxtest::BinPath("kx_console_probe")});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("done")) << t.Text();
+  std::vector<std::string> rows;
+  std::stringstream ss(t.Text());
+  for (std::string line; std::getline(ss, line);) rows.push_back(line);
+  ASSERT_GE(rows.size(), 7u);
+  EXPECT_EQ(rows[0], "Reading A.SCR.");
+  EXPECT_EQ(rows[4], "          Record     42");
+  EXPECT_EQ(rows[6], "done");
 }
 
 }  // namespace

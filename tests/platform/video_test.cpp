@@ -6,6 +6,7 @@
 
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "platform/screen_backend.h"
 #include "platform/video.h"
 
 namespace {
@@ -178,6 +179,20 @@ TEST(Keyboard, TerminalBytesAndWaitsInTheScript) {
   EXPECT_EQ(h.now_ms(), start);
   EXPECT_EQ(plat::kb_read(), 'q');
   EXPECT_EQ(h.now_ms(), start + 250);
+}
+
+// A program that polls for a key with nothing typed waits on the backend each time
+// instead of spinning; a scripted key comes without any wait.
+TEST(Keyboard, KeyTestWaitsBrieflyWhenNothingIsTyped) {
+  Headless h;
+  int64_t start = h.now_ms();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(plat::kb_hit());
+  EXPECT_EQ(h.now_ms(), start + 5 * plat::kIdleWaitMs);
+  h.keys("k");
+  start = h.now_ms();
+  EXPECT_TRUE(plat::kb_hit());
+  EXPECT_EQ(h.now_ms(), start);
+  EXPECT_EQ(plat::kb_read(), 'k');
 }
 
 }  // namespace
