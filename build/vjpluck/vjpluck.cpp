@@ -248,27 +248,36 @@ class Batches {
 
   // The batch before has been extracted: this one starts, that one is written,
   // and the reading goes on into it.
+  // A batch whose predecessor gave few terms (a field that is rare or short)
+  // is extracted here at once: waking the threads would cost more than it saves.
   void Turn() {
     pool_.Wait();
     Set& now = sets_[cur_];
     if (!now.recs.empty()) {
-      const size_t shares = now.extractors.size();
-      now.first.assign(shares + 1, now.recs.size());
+      const size_t shares = last_terms_ < kBytes ? 1 : now.extractors.size();
+      now.first.assign(now.extractors.size() + 1, now.recs.size());
       now.first[0] = 0;
       for (size_t i = 0, w = 1; i < now.recs.size() && w < shares; ++i)
         if (now.recs[i].at >= now.fill * w / shares) now.first[w++] = i;
-      pool_.Start([&now](int w) {
+      auto share = [&now](int w) {
         Extractor& x = now.extractors[static_cast<size_t>(w)];
         for (size_t i = now.first[static_cast<size_t>(w)]; i < now.first[static_cast<size_t>(w) + 1]; ++i)
           x.Record(now.recs[i].offset, now.recs[i].len, &now.raw[now.recs[i].at]);
-      });
+      };
+      if (shares == 1) {
+        share(0);
+      } else {
+        pool_.Start(share);
+      }
     }
     cur_ = 1 - cur_;
     Write(sets_[cur_]);
   }
 
   void Write(Set& set) {
+    if (!set.recs.empty()) last_terms_ = 0;
     for (Extractor& x : set.extractors) {
+      last_terms_ += x.terms_size();
       for (int b = 0; b < x.beeps(); ++b) BEEP();
       if (x.terms_size() > 0 && std::fwrite(x.terms(), 1, x.terms_size(), ext_) != x.terms_size()) {
         pool_.Wait();
@@ -284,6 +293,7 @@ class Batches {
   kit::WorkerPool pool_;
   Set sets_[2];
   int cur_ = 0;
+  size_t last_terms_ = kBytes;   // bytes of terms of the batch written last; the first is shared
 };
 
 // Reads exactly n bytes; false at a clean end before the first byte.

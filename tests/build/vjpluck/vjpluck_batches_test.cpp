@@ -1,6 +1,7 @@
 // VJPLUCK over a data file of several megabytes, which the extractor reads in
-// batches shared among several extractors: every term record in record order
-// and word order, also when a faulty record ends the run with batches under way.
+// batches shared among several extractors (or, for a field of few terms, done
+// by one): every term record in record order and word order, also when a faulty
+// record ends the run with batches under way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,9 +19,13 @@ std::string Le16(int v) {
 TEST(PluckBatches, TermsOfManyBatchesInRecordAndWordOrder) {
   struct Case {
     const char* what;
+    int field;         // 0: one word a record; 1: 20 to 109 words
     bool cut_at_end;   // a record that runs past the end of the file follows
   };
-  const Case kCases[] = {{"whole file", false}, {"faulty last record", true}};
+  const Case kCases[] = {{"many terms", 1, false},
+                         {"many terms, faulty last record", 1, true},
+                         {"few terms", 0, false},
+                         {"few terms, faulty last record", 0, true}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     kxtest::TempDir dir;
@@ -33,17 +38,23 @@ TEST(PluckBatches, TermsOfManyBatchesInRecordAndWordOrder) {
       const int words = 20 + r % 90;
       for (int j = 0; j < words; ++j)
         body += (j ? " " : "") + std::string("w") + std::to_string(r) + "x" + std::to_string(j);
-      const std::string rec = Le16(1) + Le16(1) + Le16(static_cast<int>(body.size())) + body;
-      for (int j = 0; j < words; ++j)
-        want += termfix::TermRec(termfix::Key("W" + std::to_string(r) + "X" + std::to_string(j)),
-                                 static_cast<uint16_t>(rec.size()), static_cast<int32_t>(vjd.size()),
-                                 static_cast<uint16_t>(j), 1);
+      const std::string title = "t" + std::to_string(r);
+      const std::string rec = Le16(2) + Le16(0) + Le16(static_cast<int>(title.size())) + Le16(1) +
+                              Le16(static_cast<int>(body.size())) + title + body;
+      auto term = [&](const std::string& key, int word) {
+        want += termfix::TermRec(termfix::Key(key), static_cast<uint16_t>(rec.size()),
+                                 static_cast<int32_t>(vjd.size()), static_cast<uint16_t>(word),
+                                 static_cast<uint16_t>(c.field));
+      };
+      if (c.field == 0) term("T" + std::to_string(r), 0);
+      for (int j = 0; c.field == 1 && j < words; ++j)
+        term("W" + std::to_string(r) + "X" + std::to_string(j), j);
       vjd += rec;
     }
     ASSERT_GT(vjd.size(), 3u << 20);
     if (c.cut_at_end) vjd += Le16(1) + Le16(1) + Le16(100) + "short";
     kxtest::WriteFile(dir.file("T.VJD"), vjd);
-    kxtest::RunResult r = kxtest::Run("vjpluck", {"T.VJD", "T.SCR", "1"}, dir.path(),
+    kxtest::RunResult r = kxtest::Run("vjpluck", {"T.VJD", "T.SCR", std::to_string(c.field)}, dir.path(),
                                       {{"KX_DRIVES", "C=" + dir.path()}});
     EXPECT_EQ(r.exit_code, c.cut_at_end ? 1 : 0);
     EXPECT_TRUE(kxtest::ReadFile(dir.file("XTRACTED.TXT")) == want);
