@@ -5,6 +5,8 @@
 
 #include "platform/headless.h"
 #include "platform/mouse.h"
+#include "platform/screen_backend.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -158,6 +160,22 @@ TEST(MouseDriver, PointerFollowsTheLimitsNotTheTerminal) {
   plat::mouse_pointer_cell(row, col);
   EXPECT_EQ(row, 20);
   EXPECT_EQ(col, 30);
+  // The pointer is the terminal's overlay: the cell under it keeps its attribute.
+  EXPECT_TRUE(plat::mouse_pointer_visible());
+  EXPECT_EQ(plat::video_memory()[plat::cell_offset(0, 20, 30) + 1], 0x07);
+}
+
+// A loop that only reads the driver (waiting for a release) also waits now and
+// then rather than spinning, and fails once the script has run out.
+TEST(MouseDriver, ReadingLoopWaitsAndEndsWithTheScript) {
+  plat::Headless h;
+  Call(0x00);
+  int64_t start = h.now_ms();
+  for (int i = 0; i < 40; ++i) Call(0x03);
+  EXPECT_GT(h.now_ms(), start) << "polling the driver never waited";
+  EXPECT_THROW(
+      for (;;) Call(0x03),
+      plat::ScriptExhausted);
 }
 
 }  // namespace
