@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/cp437.h"
+
 namespace plat {
 namespace {
 
@@ -53,9 +55,29 @@ void con_goto(int row, int col) {
   st.row = row;
 }
 
+namespace {
+
+// The bytes DOS display output acts on rather than shows: bell, backspace, tab,
+// line feed and carriage return.
+bool is_display_control(unsigned char c) { return c == 7 || c == 8 || c == 9 || c == 10 || c == 13; }
+
+}  // namespace
+
+// On a terminal every other byte is shown as its code page 437 glyph, as the PC
+// screen shows it, so that a high byte or an ESC in a file name neither garbles
+// the terminal nor reaches it as a control sequence. Plain text keeps the bytes.
 void con_write(const std::string& s) {
   if (s.empty()) return;
-  std::fwrite(s.data(), 1, s.size(), stdout);
+  if (con_is_terminal()) {
+    std::string out;
+    for (unsigned char c : s) {
+      if ((c >= 0x20 && c < 0x7F) || is_display_control(c)) out += static_cast<char>(c);
+      else out += cp437_utf8(c);
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  } else {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+  }
   ConState& st = con();
   st.at_line_start = s.back() == '\n';
 }

@@ -14,6 +14,7 @@ int main() {
   plat::con_write("    42");
   plat::con_goto(6, 0);
   plat::con_write("done\n");
+  plat::con_write("CAF\x90.TAG \x1b[31mred\x7f\n");   // code page 437 bytes in a name
   plat::con_flush();
   std::getchar();
   return 0;

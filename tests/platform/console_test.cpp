@@ -45,13 +45,13 @@ TEST(Console, TerminalGetsCursorMovesPipeGetsLines) {
   kxtest::TempDir dir;
   kxtest::RunResult r = kxtest::Run("kx_console_probe", {}, dir.path(), {}, "");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "Reading A.SCR.\nRecord      0    42\ndone\n");
+  EXPECT_EQ(r.out, "Reading A.SCR.\nRecord      0    42\ndone\nCAF\x90.TAG \x1b[31mred\x7f\n");
 
   std::string tmux = kxtest::FindOnPath("tmux");
   if (tmux.empty()) GTEST_SKIP() << "tmux is not installed (make deps installs it)";
   kxtest::TmuxPane t(tmux, 80, 25, {kxtest::BinPath("kx_console_probe")});
   ASSERT_TRUE(t.ok());
-  ASSERT_TRUE(t.WaitForText("done")) << t.Text();
+  ASSERT_TRUE(t.WaitForText("red")) << t.Text();
   std::vector<std::string> rows;
   std::stringstream ss(t.Text());
   for (std::string line; std::getline(ss, line);) rows.push_back(line);
@@ -59,6 +59,10 @@ TEST(Console, TerminalGetsCursorMovesPipeGetsLines) {
   EXPECT_EQ(rows[0], "Reading A.SCR.");
   EXPECT_EQ(rows[4], "          Record     42");
   EXPECT_EQ(rows[6], "done");
+  // On the terminal the bytes show as their glyphs: no raw byte, no colour change.
+  ASSERT_GE(rows.size(), 8u);
+  EXPECT_EQ(rows[7], "CAFÉ.TAG ←[31mred⌂");
+  EXPECT_EQ(t.Colours().find("\x1b[31m"), std::string::npos);
 }
 
 }  // namespace
