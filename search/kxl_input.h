@@ -6,6 +6,7 @@
 
 #include "KX_TOOLS/kx_tools.h"
 #include "platform/keyboard.h"
+#include "search/kxlocate.h"
 
 // Reads a waiting key: extended 1 with the scan code that follows the 0 of an
 // extended key, else 0 with the character code. False when no key waits.
@@ -27,4 +28,23 @@ inline void WaitRightRelease() {
     M_STATUS(&ax, &bx, &cx, &dx);
     if (bx > 0) break;
   }
+}
+
+// One round of a list screen's input: a waiting key, or a right-button press taken
+// as Esc once let go (true, with extended and code). Otherwise false, with the held
+// buttons and the pointer's position (0 when there is no mouse) for the caller's
+// left-button rules.
+inline bool ReadKeyOrEsc(int& extended, int& code, int16_t& buttons, int16_t& x, int16_t& y) {
+  buttons = x = y = 0;
+  if (ReadWaitingKey(extended, code)) return true;
+  if (!Mouse) return false;
+  int16_t ax = 3;
+  M_STATUS(&ax, &buttons, &x, &y);
+  if (buttons & 2) {
+    WaitRightRelease();
+    extended = 0;
+    code = 27;
+    return true;
+  }
+  return false;
 }

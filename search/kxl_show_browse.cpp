@@ -397,15 +397,9 @@ struct Browser {
   void Read(int& extent, int& key) {
     extent = 0;
     key = -1;
-    if (ReadWaitingKey(extent, key)) return;
+    int16_t bx = 0, cx = 0, dx = 0;
+    if (ReadKeyOrEsc(extent, key, bx, cx, dx)) return;
     if (!Mouse) return;
-    int16_t ax = 3, bx = 0, cx = 0, dx = 0;
-    M_STATUS(&ax, &bx, &cx, &dx);
-    if (bx & 2) {
-      WaitRightRelease();
-      key = 27;
-      return;
-    }
     if (!(bx & 1)) {
       delayval = MouseDelay;
       return;
