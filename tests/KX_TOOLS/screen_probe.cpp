@@ -1,7 +1,8 @@
 // A small screen program for the real-terminal test: it draws framed boxes, the
 // sixteen colours and a highlighted legend with the toolkit, then echoes the
 // GETINPUT result of every key, button release or move on row 20 until 'Q' is typed;
-// '!' ends it as a fatal error does, through the process exit with code 4.
+// '!' ends it as a fatal error does, through the process exit with code 4; '~' shows
+// "sleeping" and waits 20 seconds on the clock.
 #include <cstdio>
 
 #include "KX_TOOLS/kx_tools.h"
@@ -27,6 +28,10 @@ int main() {
     GETINPUT(&key, &kind, &h, &v, 10);
     if (kind == 0 && key == 'Q') break;
     if (kind == 0 && key == '!') plat::exit_process(4);
+    if (kind == 0 && key == '~') {
+      SHOWSTR(0, 18, 0, 0x07, "sleeping");
+      BOOP(0, 20000);
+    }
     char line[64];
     std::snprintf(line, sizeof line, "#%d kind=%d key=%d h=%d v=%d          ", ++count, kind, key, h, v);
     SHOWSTR(0, 20, 0, 0x07, line);

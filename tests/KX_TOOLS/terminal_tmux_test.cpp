@@ -226,6 +226,16 @@ TEST_F(RealTerminal, SignalOrFatalExitGivesTheTerminalBack) {
   }
 }
 
+// What the program drew shows while it waits on the clock, not only once it reads
+// keys again (the wait is longer than the test waits for the text).
+TEST_F(RealTerminal, ScreenShowsDuringASleep) {
+  kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
+  t.Keys({"~"});
+  EXPECT_TRUE(t.WaitForText("sleeping")) << t.Text();
+}
+
 TEST_F(RealTerminal, MouseSettingOff) {
   kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")}, {"KX_MOUSE=off"});
   ASSERT_TRUE(t.ok());
