@@ -14,7 +14,7 @@ namespace {
 // PC, Shift with a cursor key gives the plain code; Alt wins over Ctrl over Shift.
 enum Base : uint8_t {
   kNone, kUp, kDown, kRight, kLeft, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kShiftTab, kBaseCount
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kShiftTab, kBaseCount
 };
 
 struct Scans {
@@ -42,8 +42,6 @@ constexpr Scans kScans[kBaseCount] = {
     {66, 91, 101, 111},    // F8
     {67, 92, 102, 112},    // F9
     {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
     {15, 15, 15, 15},      // Shift-Tab
 };
 
@@ -69,8 +67,9 @@ constexpr LetterKey kSs3Letters[] = {
 };
 
 // VT220-style ESC [ n ~ (and rxvt's ESC [ n ^, $, @ with Ctrl, Shift, Ctrl-Shift).
-// 23 and 24 are F11 and F12 as xterm and VT220 send them; rxvt's Shift-F1 and
-// Shift-F2 use the same numbers and read as F11 and F12.
+// 23 and 24 are what rxvt and the Linux console send for Shift-F1 and Shift-F2, and
+// xterm for F11 and F12; they read as Shift-F1 and Shift-F2, keys the programs use,
+// where F11 and F12 have no use on a keyboard of the programs' day.
 struct TildeKey {
   uint8_t number;
   Base base;
@@ -80,7 +79,7 @@ constexpr TildeKey kTildeKeys[] = {
     {1, kHome, 0},  {2, kIns, 0},   {3, kDel, 0},   {4, kEnd, 0},   {5, kPgUp, 0},
     {6, kPgDn, 0},  {7, kHome, 0},  {8, kEnd, 0},   {11, kF1, 0},   {12, kF2, 0},
     {13, kF3, 0},   {14, kF4, 0},   {15, kF5, 0},   {17, kF6, 0},   {18, kF7, 0},
-    {19, kF8, 0},   {20, kF9, 0},   {21, kF10, 0},  {23, kF11, 0},  {24, kF12, 0},
+    {19, kF8, 0},   {20, kF9, 0},   {21, kF10, 0},  {23, kF1, kShift}, {24, kF2, kShift},
     {25, kF3, kShift}, {26, kF4, kShift}, {28, kF5, kShift}, {29, kF6, kShift},
     {31, kF7, kShift}, {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
 };
