@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,37 @@ TEST_F(DosFs, StampIsDosPacked) {
   EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && day <= 31);
   EXPECT_LT(s.time >> 11, 24);
   EXPECT_FALSE(plat::file_stamp("NONE", s));
+}
+
+// Known local times packed bit by bit; DOS dates start in 1980.
+TEST_F(DosFs, StampPacksKnownTimes) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    uint16_t date, time;
+  } cases[] = {
+      {2023, 7, 15, 13, 45, 58, (43 << 9) | (7 << 5) | 15, (13 << 11) | (45 << 5) | 29},
+      {1980, 1, 1, 0, 0, 1, (1 << 5) | 1, 0},
+      {1999, 12, 31, 23, 59, 59, (19 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+      {1975, 6, 1, 12, 0, 0, (1 << 5) | 1, 0},   // before DOS: its first day
+  };
+  WriteFile(c_.file("k.txt"), "");
+  for (const Case& c : cases) {
+    struct tm lt = {};
+    lt.tm_year = c.year - 1900;
+    lt.tm_mon = c.month - 1;
+    lt.tm_mday = c.day;
+    lt.tm_hour = c.hour;
+    lt.tm_min = c.minute;
+    lt.tm_sec = c.second;
+    lt.tm_isdst = -1;
+    struct utimbuf ut;
+    ut.actime = ut.modtime = std::mktime(&lt);
+    ASSERT_EQ(::utime(c_.file("k.txt").c_str(), &ut), 0);
+    plat::DosStamp s;
+    ASSERT_TRUE(plat::file_stamp("K.TXT", s));
+    EXPECT_EQ(s.date, c.date) << c.year;
+    EXPECT_EQ(s.time, c.time) << c.year;
+  }
 }
 
 TEST(DosWildcard, Table) {
