@@ -51,27 +51,6 @@ void write_all(int fd, const char* p, size_t n) {
 
 void write_all(int fd, const std::string& s) { write_all(fd, s.data(), s.size()); }
 
-// The frame the program shows now: the displayed page, its cursor, the pointer.
-void capture_frame(Frame& f) {
-  int page = bios_active_page();
-  std::memcpy(f.cells, video_memory() + static_cast<long>(page) * kPageBytes, sizeof f.cells);
-  bios_get_cursor(page, f.cursor_row, f.cursor_col);
-  uint8_t start, end;
-  bios_get_cursor_shape(start, end);
-  f.cursor_visible = (start & 0x20) == 0 && f.cursor_row >= 0 && f.cursor_row < kScreenRows &&
-                     f.cursor_col >= 0 && f.cursor_col < kScreenCols;
-  f.cursor_block = (end & 0x1F) >= (start & 0x1F) + 4;
-  f.pointer_row = f.pointer_col = -1;
-  if (mouse_pointer_visible()) {
-    int r, c;
-    mouse_pointer_cell(r, c);
-    if (r >= 0 && r < kScreenRows && c >= 0 && c < kScreenCols) {
-      f.pointer_row = r;
-      f.pointer_col = c;
-    }
-  }
-}
-
 uint8_t shown_attr(const Frame& f, int row, int col) {
   uint8_t a = f.cells[(row * kScreenCols + col) * 2 + 1];
   return (row == f.pointer_row && col == f.pointer_col) ? pointer_attr(a) : a;
@@ -422,6 +401,26 @@ class PipeBackend : public ScreenBackend {
 };
 
 }  // namespace
+
+void capture_frame(Frame& f) {
+  int page = bios_active_page();
+  std::memcpy(f.cells, video_memory() + static_cast<long>(page) * kPageBytes, sizeof f.cells);
+  bios_get_cursor(page, f.cursor_row, f.cursor_col);
+  uint8_t start, end;
+  bios_get_cursor_shape(start, end);
+  f.cursor_visible = (start & 0x20) == 0 && f.cursor_row >= 0 && f.cursor_row < kScreenRows &&
+                     f.cursor_col >= 0 && f.cursor_col < kScreenCols;
+  f.cursor_block = (end & 0x1F) >= (start & 0x1F) + 4;
+  f.pointer_row = f.pointer_col = -1;
+  if (mouse_pointer_visible()) {
+    int r, c;
+    mouse_pointer_cell(r, c);
+    if (r >= 0 && r < kScreenRows && c >= 0 && c < kScreenCols) {
+      f.pointer_row = r;
+      f.pointer_col = c;
+    }
+  }
+}
 
 ScreenBackend& terminal_backend() {
   static TerminalBackend b;

@@ -31,6 +31,11 @@ struct Frame {
   int pointer_row = -1, pointer_col = -1;   // -1: no pointer shown
 };
 
+// The frame the program shows now: the displayed page, its cursor (hidden when the
+// shape's start line has bit 5 set, a block when it spans 5 scan lines or more, else
+// an underline) and the pointer when the mouse driver shows it.
+void capture_frame(Frame& f);
+
 // Turns frames into terminal output: the first frame (or after invalidate) in full,
 // later ones only the cells that changed, each run with one cursor move; colours as
 // SGR codes (16 foreground colours with intensity as the bright range, 8 background

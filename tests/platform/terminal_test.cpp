@@ -8,7 +8,10 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/mouse.h"
 #include "platform/terminal.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -170,6 +173,48 @@ TEST(Terminal, CursorAndPointer) {
             std::string::npos)
       << out;
   EXPECT_EQ(plat::pointer_attr(0x1F), 0x68);
+}
+
+// What the terminal is given of the program's state: the displayed page's cells and
+// cursor, the BIOS cursor shape as hidden, block or underline, and the pointer.
+TEST(Terminal, FrameOfTheDisplayedPage) {
+  plat::Headless h;
+  struct Case {
+    uint8_t start, end;
+    bool visible, block;
+  } cases[] = {
+      {0x20, 0x07, false, false},   // the toolkit's hidden cursor
+      {0x00, 0x0A, true, true},     // its block
+      {0x02, 0x04, true, false},    // its line
+      {0x06, 0x07, true, false},    // the BIOS underline of mode 3
+      {0x00, 0x07, true, true},
+  };
+  plat::bios_set_page(2);
+  plat::bios_set_cursor(2, 7, 33);
+  plat::bios_set_cursor(0, 1, 1);
+  plat::bios_write_char_attr(2, 'Q', 0x1E, 1);
+  for (const Case& c : cases) {
+    plat::bios_set_cursor_shape(c.start, c.end);
+    Frame f;
+    plat::capture_frame(f);
+    EXPECT_EQ(f.cursor_visible, c.visible) << int(c.start) << "," << int(c.end);
+    if (c.visible) {
+      EXPECT_EQ(f.cursor_block, c.block) << int(c.start) << "," << int(c.end);
+    }
+    EXPECT_EQ(f.cursor_row * 100 + f.cursor_col, 733);
+    EXPECT_EQ(f.cells[(7 * 80 + 33) * 2], 'Q');
+    EXPECT_EQ(f.cells[(7 * 80 + 33) * 2 + 1], 0x1E);
+    EXPECT_EQ(f.pointer_row, -1) << "no pointer until the driver shows it";
+  }
+  plat::MouseRegs r;
+  r.ax = 0x00;
+  plat::mouse_int33(r);
+  r = plat::MouseRegs{};
+  r.ax = 0x01;
+  plat::mouse_int33(r);
+  Frame f;
+  plat::capture_frame(f);
+  EXPECT_EQ(f.pointer_row * 100 + f.pointer_col, 1240) << "the pointer starts at the screen centre";
 }
 
 }  // namespace
