@@ -83,14 +83,18 @@ bool Chosen(int f) { return f >= 0 && f < NumFields && Fields[f].Selected[1] == 
 
 // How a field is laid out in fixed and dBASE output: L counts as C, and a C or L
 // field over 255 columns is a long character field (B) that dBASE keeps as a memo.
-char ColumnKind(const FieldData& fd) {
+// A dBASE column holds at most 255 bytes (its descriptor has one width byte), so a
+// line field (c) over 255 columns goes to the memo file as M does, its lines and
+// all; as a column it would leave descriptors that disagree with the records.
+char ColumnKind(const FieldData& fd, bool dbase) {
   char t = fd.Type == 'L' ? 'C' : fd.Type;
   if (t == 'C' && fd.Length > 255) t = 'B';
+  if (dbase && t == 'c' && fd.Length > 255) t = 'M';
   return t;
 }
 
 int ColumnWidth(const FieldData& fd, bool dbase) {
-  char k = ColumnKind(fd);
+  char k = ColumnKind(fd, dbase);
   if (k == 'B' || (dbase && k == 'M')) return kMemoWidth;
   return fd.Length > 0 ? fd.Length : 0;
 }
@@ -219,7 +223,7 @@ struct MemoFile {
 long WriteMemo(MemoFile& mf, const FieldData& fd, const Entry& e) {
   long at = mf.block_num;
   std::string m;
-  bool breaks = ColumnKind(fd) == 'B';
+  bool breaks = ColumnKind(fd, true) == 'B';
   int count = 0;
   size_t line_start = 0;
   for (int i = 0; i < e.len; ++i) {
@@ -271,7 +275,7 @@ void WriteColumns(std::string& out, const ParsedRec& pr, bool dbase, MemoFile* m
         e = &x;
         break;
       }
-    char kind = ColumnKind(fd);
+    char kind = ColumnKind(fd, dbase);
     if (e != nullptr) {
       switch (kind) {
         case 'N':
@@ -300,7 +304,7 @@ void WriteColumns(std::string& out, const ParsedRec& pr, bool dbase, MemoFile* m
 }
 
 bool IsMemoColumn(const FieldData& fd) {
-  char k = ColumnKind(fd);
+  char k = ColumnKind(fd, true);
   return k == 'M' || k == 'B';
 }
 

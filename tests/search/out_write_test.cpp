@@ -346,6 +346,22 @@ TEST_F(OutTest, DbaseMemoLinesAndBlocks) {
   EXPECT_EQ(memo.substr(512, 602), std::string(300, 'a') + "\r\n" + std::string(299, 'b') + "\x1a");
 }
 
+// A line field over 255 columns cannot be a dBASE column (one width byte): it goes
+// to the memo file with its lines, as a memo field does.
+TEST_F(OutTest, DbaseLongLineFieldIsAMemo) {
+  SetFields({{"LINES", 'c', 4000, 0, true}, {"ID", 'N', 4, 0, true}});
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  std::string v = std::string(70, 'a') + '\0' + "second line";
+  std::string out = WriteGiven({{0, v}, {1, "7"}}, 3);
+  ASSERT_EQ(out.size(), 32u * 3 + 1 + 15);
+  EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x83);
+  EXPECT_EQ(out.substr(10, 2), std::string("\x0f\0", 2));   // record length 1 + 10 + 4
+  EXPECT_EQ(out.substr(32, 32), DbfDescriptor("LINES", 'M', 10, 0));
+  EXPECT_EQ(out.substr(97), "          1   7");
+  std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
+  EXPECT_EQ(memo.substr(512, 84), std::string(70, 'a') + "\r\nsecond line\x1a");
+}
+
 TEST_F(OutTest, DbaseWithoutMemoHasNoMemoFile) {
   SetFields({{"TITLE", 'C', 20, 0, true}, {"PRICE", 'N', 8, 2, true}, {"FLAG", 'L', 1, 0, true}});
   std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
