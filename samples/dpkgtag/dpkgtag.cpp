@@ -33,7 +33,8 @@ struct Package {
 };
 
 // UTF-8 to code page 437. A character the code page lacks becomes '?'; control
-// characters become blanks; '{' would open a tag in tagged text, so it becomes '('.
+// characters become blanks; '{' would open a tag in tagged text, so it becomes '(',
+// and '}' becomes ')' so that the tag checker finds no unmatched bracket.
 std::string ToCp437(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
@@ -52,6 +53,7 @@ std::string ToCp437(const std::string& s) {
     i += len;
     uint8_t b = 0;
     if (cp == '{') out += '(';
+    else if (cp == '}') out += ')';
     else if (cp < 0x20 || cp == 0x7F || cp == 0xA0) out += ' ';
     else if (plat::unicode_to_cp437(cp, b) && b != 0xFF) out += static_cast<char>(b);
     else out += '?';

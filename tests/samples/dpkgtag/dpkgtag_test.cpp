@@ -46,10 +46,10 @@ TEST(DpkgtagTest, InstalledPackagesBecomeRecords) {
   EXPECT_EQ(ReadFile(dir.file("OUT.TAG")),
             "{PACKAGE}alpha\r\n"
             "{SECTION}libs\r\n"
-            "{MAINTAINER}J\x82r\x93me (Team} <j@example.org>\r\n"
+            "{MAINTAINER}J\x82r\x93me (Team) <j@example.org>\r\n"
             "{VERSION}1.2-3\r\n"
             "{SIZE}120\r\n"
-            "{SUMMARY}first (line}\r\n"
+            "{SUMMARY}first (line)\r\n"
             "{DETAILS}Second line of text.\r\n"
             "\r\n"
             " indented ? line\r\n"
