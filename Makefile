@@ -19,12 +19,19 @@ endif
 
 all: programs
 
+# Each tool a build or a test needs, as "how to find it:Debian package".
+DEPS := cmd:cmake:cmake cmd:g++:g++ file:/usr/include/gtest/gtest.h:libgtest-dev \
+        cmd:tmux:tmux cmd:sqlite3:sqlite3 file:/usr/include/sqlite3.h:libsqlite3-dev \
+        cmd:clang++:clang file:/usr/lib/python3/dist-packages/dbfread/__init__.py:python3-dbfread \
+        file:/usr/lib/python3/dist-packages/dbf/__init__.py:python3-dbf
+
 deps:
 	@missing=""; \
-	command -v cmake >/dev/null || missing="$$missing cmake"; \
-	command -v g++ >/dev/null || missing="$$missing g++"; \
-	test -f /usr/include/gtest/gtest.h || missing="$$missing libgtest-dev"; \
-	command -v tmux >/dev/null || missing="$$missing tmux"; \
+	for d in $(DEPS); do \
+	  kind=$${d%%:*}; rest=$${d#*:}; what=$${rest%:*}; pkg=$${rest##*:}; \
+	  if [ "$$kind" = cmd ]; then command -v "$$what" >/dev/null || missing="$$missing $$pkg"; \
+	  else test -e "$$what" || missing="$$missing $$pkg"; fi; \
+	done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
 	    echo "installing:$$missing"; \
