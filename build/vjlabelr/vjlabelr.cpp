@@ -87,6 +87,9 @@ void ShowErrorPiece(const std::string& piece) {
       {2, "\nCANNOT OPEN INPUT FILE %s"},
       {3, "\nCANNOT OPEN INPUT FILE %s"},
       {4, "\nCANNOT OPEN OUTPUT FILE %s"},
+      {5, "\nINPUT FILE %s IS EMPTY"},
+      {6, "\nINPUT FILE %s HAS NO VALID dBASE III HEADER"},
+      {7, "\nRECORD LENGTH OF INPUT FILE %s NOT 1 TO 60000"},
       {10, "\nINSUFFICIENT RAM MEMORY AVAILABLE."},
       {20, "\nINSUFFICIENT DISK SPACE AVAILABLE."},
   };
@@ -94,7 +97,7 @@ void ShowErrorPiece(const std::string& piece) {
   for (const auto& m : kMessages)
     if (m.num == error_num) text = m.text;
   std::string arg;
-  if (error_num == 2) arg = g_conv->dbf_name;
+  if (error_num == 2 || (error_num >= 5 && error_num <= 7)) arg = g_conv->dbf_name;
   if (error_num == 3) arg = g_conv->dbt_name;
   if (error_num == 4) arg = g_conv->tag_name;
   kit::WriteError(error_num, kit::Fill(text, {arg}));
@@ -128,33 +131,43 @@ void Put(Converter& c, const std::string& s) { Put(c, s.data(), s.size()); }
 
 void PutTag(Converter& c, const DBF& f) { Put(c, std::string("{") + f.Name + "}"); }
 
-void ReadDbHdr(Converter& c) {
+// Reads the header and the descriptors and places the table file at the
+// header length. A header the converter cannot use (an empty file, a text file
+// given as a table, records of 0 bytes or longer than a load) gives the number
+// of its message; 0 when it is sound.
+int ReadDbHdr(Converter& c) {
+  const int64_t file_len = plat::file_size(c.dbf);
+  if (file_len == 0) return 5;
   unsigned char hdr[32] = {};
-  if (std::fread(hdr, 1, sizeof hdr, c.dbf) != sizeof hdr) {
-    // A file shorter than its header holds no records.
-  }
+  if (std::fread(hdr, 1, sizeof hdr, c.dbf) != sizeof hdr) return 6;
   c.VerNum = hdr[0];
   c.RecCnt = kit::getu32(hdr + 4);
   c.HdrLen = kit::getu16(hdr + 8);
   c.RecLen = kit::getu16(hdr + 10);
-  int n = c.HdrLen > 33 ? (c.HdrLen - 33) / 32 : 0;
-  // The field table holds 512 descriptors; a header that announces more keeps the first 512.
-  if (n > kMaxDbfFields) n = kMaxDbfFields;
+  if (c.HdrLen < 33 || c.HdrLen > file_len) return 6;
+  if (c.RecLen == 0 || c.RecLen > kLoadSize) return 7;
+  const int n = (c.HdrLen - 33) / 32;
   size_t offset = 1;
   c.NumFields = 0;
   for (int i = 0; i < n; ++i) {
     unsigned char d[32] = {};
-    if (std::fread(d, 1, sizeof d, c.dbf) != sizeof d) break;
+    if (std::fread(d, 1, sizeof d, c.dbf) != sizeof d) return 6;
+    offset += d[16];
+    // The field table holds 512 descriptors; a header that announces more keeps the first 512.
+    if (c.NumFields == kMaxDbfFields) continue;
     DBF& f = c.Field[c.NumFields++];
     std::memset(f.Name, 0, sizeof f.Name);
     for (int k = 0; k < 11 && d[k]; ++k) f.Name[k] = static_cast<char>(d[k]);
     f.Type = static_cast<char>(d[11]);
     f.Length = d[16];
     f.DecimalCount = static_cast<int8_t>(d[17]);
-    f.Offset = offset;
-    offset += f.Length;
+    f.Offset = offset - f.Length;
   }
+  // dBASE ends the descriptors with 0Dh, and a record is its deletion flag and
+  // its fields: a file that shows neither is no table (most often text).
+  if (std::fgetc(c.dbf) != 0x0D || offset != c.RecLen) return 6;
   std::fseek(c.dbf, c.HdrLen, SEEK_SET);
+  return 0;
 }
 
 // The memo text from block `block` on, up to its first 1Ah or the end of the file.
@@ -290,7 +303,7 @@ int main(int argc, char** argv) {
   c.TagBuf = static_cast<unsigned char*>(std::malloc(kBufSize));
   if (!c.DbfBuf || !c.DbtBuf || !c.TagBuf) WriteError(10);
 
-  ReadDbHdr(c);
+  if (const int fault = ReadDbHdr(c)) WriteError(fault);
   Show(kit::Fill("Processing dBase data input file %s", {c.dbf_name}));
   if (c.VerNum >= 0x83) {
     c.dbt_name = MemoName(c.dbf_name);

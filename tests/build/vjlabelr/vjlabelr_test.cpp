@@ -217,6 +217,28 @@ TEST_F(Labelr, UsageScreen) {
 TEST_F(Labelr, Faults) {
   WriteFile(dir_.file("OK.DBF"), Dbf({{"C", 'C', 1}}, {{{"a"}}}));
   WriteFile(dir_.file("MEMO.DBF"), Dbf({{"M", 'M', 10}}, {{{"1"}}}, 0x83));
+  // Tables the converter cannot use: each is refused before the tagged file is made.
+  const std::string two = Dbf({{"A", 'C', 3}, {"B", 'N', 4}}, {{{"abc", "  12"}}});  // header 97, records 8
+  auto patch = [](std::string t, size_t at, const std::string& bytes) { return t.replace(at, bytes.size(), bytes); };
+  std::string text;
+  while (text.size() < 40000) text += "{TITLE}Salt marsh\r\n{BODY}Reeds and water\r\n{EOR}\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } unusable[] = {
+      {"EMPTY.DBF", ""},
+      {"CUT.DBF", two.substr(0, 20)},
+      {"CUTDESC.DBF", two.substr(0, 50)},
+      {"LEN0.DBF", patch(two, 10, Le16(0))},
+      {"LEN60001.DBF", patch(two, 10, Le16(60001))},
+      {"LENFFFF.DBF", patch(two, 10, Le16(0xFFFF))},
+      {"LENSUM.DBF", patch(two, 10, Le16(9))},
+      {"HDR32.DBF", patch(two, 8, Le16(32))},
+      {"NOEND.DBF", patch(two, 96, " ")},
+      {"SHORT.DBF", "{TITLE}Salt marsh\r\n{EOR}\r\n\r\n"},
+      {"TEXT.DBF", text},
+  };
+  for (const auto& u : unusable) WriteFile(dir_.file(u.name), u.bytes);
   const struct {
     std::vector<std::string> args;
     const char* message;
@@ -227,6 +249,17 @@ TEST_F(Labelr, Faults) {
       {{"MEMO.DBF", "O.TAG"}, "CANNOT OPEN INPUT FILE MEMO.DBT"},
       {{"OK.DBF", "NODIR\\O.TAG"}, "CANNOT OPEN OUTPUT FILE NODIR\\O.TAG"},
       {{"OK.DBF", "F:\\FULL"}, "INSUFFICIENT DISK SPACE AVAILABLE."},
+      {{"EMPTY.DBF", "O.TAG"}, "INPUT FILE EMPTY.DBF IS EMPTY"},
+      {{"CUT.DBF", "O.TAG"}, "INPUT FILE CUT.DBF HAS NO VALID dBASE III HEADER"},
+      {{"CUTDESC.DBF", "O.TAG"}, "INPUT FILE CUTDESC.DBF HAS NO VALID dBASE III HEADER"},
+      {{"LEN0.DBF", "O.TAG"}, "RECORD LENGTH OF INPUT FILE LEN0.DBF NOT 1 TO 60000"},
+      {{"LEN60001.DBF", "O.TAG"}, "RECORD LENGTH OF INPUT FILE LEN60001.DBF NOT 1 TO 60000"},
+      {{"LENFFFF.DBF", "O.TAG"}, "RECORD LENGTH OF INPUT FILE LENFFFF.DBF NOT 1 TO 60000"},
+      {{"LENSUM.DBF", "O.TAG"}, "INPUT FILE LENSUM.DBF HAS NO VALID dBASE III HEADER"},
+      {{"HDR32.DBF", "O.TAG"}, "INPUT FILE HDR32.DBF HAS NO VALID dBASE III HEADER"},
+      {{"NOEND.DBF", "O.TAG"}, "INPUT FILE NOEND.DBF HAS NO VALID dBASE III HEADER"},
+      {{"SHORT.DBF", "O.TAG"}, "INPUT FILE SHORT.DBF HAS NO VALID dBASE III HEADER"},
+      {{"TEXT.DBF", "O.TAG"}, "INPUT FILE TEXT.DBF HAS NO VALID dBASE III HEADER"},
   };
   for (const auto& c : cases) {
     kxtest::RunResult r = Run(c.args);
