@@ -157,8 +157,8 @@ TEST_F(OutTest, TextFormatsOfOneRecord) {
        {{0, m3}},
        "NOTES       first line of the memo field" + kIndent + "the second line" + kIndent +
            "and the third line ends it\r\n\r\n"},
-      {"ascii: a short M value keeps its NUL", {{"NOTES", 'M', 200, 0, true}}, 0, 0, 0,
-       {{0, std::string("a\0b", 3)}}, std::string("NOTES       a\0b\r\n\r\n", 19)},
+      {"ascii: a short M value stands on one line, its NUL a blank", {{"NOTES", 'M', 200, 0, true}}, 0, 0, 0,
+       {{0, std::string("a\0b", 3)}}, "NOTES       a b\r\n\r\n"},
       {"ascii: stored order, untagged fields left out",
        {{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, false}, {"NOTES", 'C', 60, 0, true}}, 0, 0, 0,
        {{2, "n"}, {1, "1990"}, {0, "t"}}, "NOTES       n\r\nTITLE       t\r\n\r\n"},
@@ -179,8 +179,8 @@ TEST_F(OutTest, TextFormatsOfOneRecord) {
        {{0, "t"}, {2, "n"}}, "\"t\",,\"n\"\r\n"},
       {"delimited: lower-case n is enclosed", {{"COUNT", 'n', 5, 0, true}}, 2, 0, 0, {{0, "12"}},
        "\"12\"\r\n"},
-      {"delimited: delimiters inside a value unchanged", {{"TITLE", 'C', 20, 0, true}}, 2, 0, 0,
-       {{0, "a \"b\""}}, "\"a \"b\"\"\r\n"},
+      {"delimited: delimiters inside a value doubled", {{"TITLE", 'C', 20, 0, true}}, 2, 0, 0,
+       {{0, "a \"b\""}}, "\"a \"\"b\"\"\"\r\n"},
       {"delimited: a long value breaks with two blanks", {{"BODY", 'C', 150, 0, true}}, 2, 0, 0,
        {{0, w13}}, "\"" + w13.substr(0, 60) + " " + w13.substr(60, 60) + " " + w13.substr(120) + "\"\r\n"},
       {"delimited: M lines joined by one blank", {{"NOTES", 'M', 200, 0, true}}, 2, 0, 0, {{0, m3}},
@@ -214,14 +214,15 @@ TEST_F(OutTest, DelimiterOptionAndNone) {
   EXPECT_EQ(WriteGiven({{0, "x"}, {1, "2"}}, 2), "x,2\r\n");
 }
 
+// A record given from outside the page cache: the codes that stand for a letter
+// become it, a TAB (a code with no letter) stays, and the record is not changed.
 TEST_F(OutTest, HighlightCodesBecomeTheirLetters) {
   SetFields({{"TITLE", 'C', 30, 0, true}});
   HiliteChar[1] = 'i';
   HiliteChar[2] = 'I';
-  std::vector<unsigned char> rec = Record({{0, "\x02" "CE and n\x01" "ce"}});
-  EXPECT_EQ(Write(rec.data(), 0, 1), "TITLE       ICE and nice\r\n\r\n");
-  // The record given is mended in place.
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(rec.data()) + 6, 12), "ICE and nice");
+  std::vector<unsigned char> rec = Record({{0, "\x02" "CE and n\x01" "ce\tx"}});
+  EXPECT_EQ(Write(rec.data(), 0, 1), "TITLE       ICE and nice\tx\r\n\r\n");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(rec.data()) + 6, 14), "\x02" "CE and n\x01" "ce\tx");
 }
 
 // A cached record whose header claims more than its display buffer holds: the
@@ -318,7 +319,8 @@ TEST_F(OutTest, DbaseMemoFromALongCharacterField) {
   EXPECT_EQ(static_cast<unsigned char>(out[1]), ((st.date >> 9) & 0x7F) + 80);
   EXPECT_EQ(static_cast<unsigned char>(out[2]), (st.date >> 5) & 0x0F);
   EXPECT_EQ(static_cast<unsigned char>(out[3]), st.date & 0x1F);
-  EXPECT_EQ(out.substr(4, 28), std::string("\x01\0\0\0\x81\0\x19\0", 8) + std::string(20, '\0'));
+  EXPECT_EQ(out.substr(4, 28), std::string("\x01\0\0\0\x81\0\x19\0", 8) + std::string(17, '\0') + '\x01' +
+                                std::string(2, '\0'));   // byte 29: code page 437
   EXPECT_EQ(out.substr(32, 32), DbfDescriptor("ID", 'N', 4, 0));
   EXPECT_EQ(out.substr(64, 32), DbfDescriptor("TEXT", 'M', 10, 0));
   EXPECT_EQ(out.substr(96, 32), DbfDescriptor("NOTE", 'M', 10, 0));
@@ -329,7 +331,7 @@ TEST_F(OutTest, DbaseMemoFromALongCharacterField) {
   std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
   ASSERT_EQ(memo.size(), 1024u);
   EXPECT_EQ(memo.substr(0, 512), std::string("\x02\0\0\0", 4) + std::string(508, '\0'));
-  const std::string body = text.substr(0, 59) + "\r\n" + text.substr(60, 59) + "\r\n" + text.substr(120) + "\x1a";
+  const std::string body = text.substr(0, 59) + "\r\n" + text.substr(60, 59) + "\r\n" + text.substr(120) + "\x1a\x1a";
   EXPECT_EQ(memo.substr(512), body + std::string(512 - body.size(), '\0'));
 }
 
@@ -343,7 +345,7 @@ TEST_F(OutTest, DbaseMemoLinesAndBlocks) {
   std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
   ASSERT_EQ(memo.size(), 512u * 3);
   EXPECT_EQ(memo.substr(0, 4), std::string("\x03\0\0\0", 4));
-  EXPECT_EQ(memo.substr(512, 602), std::string(300, 'a') + "\r\n" + std::string(299, 'b') + "\x1a");
+  EXPECT_EQ(memo.substr(512, 603), std::string(300, 'a') + "\r\n" + std::string(299, 'b') + "\x1a\x1a");
 }
 
 // A line field over 255 columns cannot be a dBASE column (one width byte): it goes
@@ -359,7 +361,7 @@ TEST_F(OutTest, DbaseLongLineFieldIsAMemo) {
   EXPECT_EQ(out.substr(32, 32), DbfDescriptor("LINES", 'M', 10, 0));
   EXPECT_EQ(out.substr(97), "          1   7");
   std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
-  EXPECT_EQ(memo.substr(512, 84), std::string(70, 'a') + "\r\nsecond line\x1a");
+  EXPECT_EQ(memo.substr(512, 85), std::string(70, 'a') + "\r\nsecond line\x1a\x1a");
 }
 
 TEST_F(OutTest, DbaseWithoutMemoHasNoMemoFile) {
@@ -369,7 +371,7 @@ TEST_F(OutTest, DbaseWithoutMemoHasNoMemoFile) {
   EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x03);
   EXPECT_EQ(out.substr(32, 32), DbfDescriptor("TITLE", 'C', 20, 0));
   EXPECT_EQ(out.substr(64, 32), DbfDescriptor("PRICE", 'N', 8, 2));
-  EXPECT_EQ(out.substr(96, 32), DbfDescriptor("FLAG", 'L', 1, 0));
+  EXPECT_EQ(out.substr(96, 32), DbfDescriptor("FLAG", 'C', 1, 0));   // dBASE's L is one letter T/F/Y/N/?
   EXPECT_EQ(out.substr(129), " Ice                    12.50T");   // no end-of-file byte
   EXPECT_FALSE(kxtest::FileExists(dir_.file("OUT.DBT")));
 }

@@ -108,7 +108,7 @@ TEST_F(Labelr, EveryFieldTypeDeletedAndEmptyRecords) {
   WriteFile(dir_.file("T.DBT"), Dbt({{1, "First line\r\nsecond}\x1A" "after"}, {2, "\x1A"}}));
   const std::string out = Convert(Dbf(fields, recs, 0x83));
   EXPECT_EQ(out,
-            "{NAME}Salt  marsh\r\n{QTY}  12.5\r\n{NOTE}First line\r\nsecond}{WHEN}19940503\r\n{OK}T\r\n"
+            "{NAME}Salt  marsh\r\n{QTY}  12.5\r\n{NOTE}First line\r\nsecond){WHEN}19940503\r\n{OK}T\r\n"
             "{EOR}\r\n\r\n"
             "{EOR}\r\n\r\n"
             "{NAME}Reed\r\n{EOR}\r\n\r\n"
