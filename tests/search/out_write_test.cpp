@@ -3,6 +3,7 @@
 // database's hit list (all hits, tagged hits, blocks of 8000, disk space).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -485,6 +486,205 @@ TEST_F(OutWalkTest, TooLittleDiskSpaceForDbaseWritesNothing) {
   EXPECT_GE(hl_.bells(), 1);
   plat::set_free_space_hook([](int) -> int64_t { return 5 * 28; });
   EXPECT_EQ(Write(nullptr, 3, Hits).size(), 97u + 5 * 29);
+}
+
+
+// ---- Hostile values from a built database -------------------------------------------------
+
+// Values that other tools choke on: an overlong text and number, the delimiter and
+// commas inside values, a comma in a number, TAB, a lone CR and NUL-separated
+// lines, 8-bit letters (code page 437), a 300-column number, an L field of width
+// 3, a memo of several blocks. Record 2 holds its name alone.
+const std::string kLongNotes = [] {
+  std::string s;
+  for (int i = 0; i < 40; ++i) s += "memo line " + std::to_string(i) + " of many\n";
+  return s.substr(0, s.size() - 1);
+}();
+const std::vector<std::string> kHostileRecords = {
+    "{NAME}Smith, John \"Jack\"\n{PRICE}123456789.5\n{NOTES}First line\n\tTAB line\nthird\n"
+    "{LINES}one\ntwo\n{BIG}42\n{FLAG}Yes\n{CITY}Montr\x82" "al\n{WHEN}19940503\n",
+    "{NAME}M\x81ller, Fran\x87ois, a name longer than its column\n{PRICE}1,234\n{NOTES}" + kLongNotes +
+        "\n{BIG}-7.25\n{CITY}lone\rCR\n",
+    "{NAME}Plain\n",
+    "{NAME}x(y) 'q'\n{PRICE}12.50\n{FLAG}T\n{CITY}tab\there\n",
+};
+
+class OutHostileTest : public OutTest {
+ protected:
+  void SetUp() override {
+    OutTest::SetUp();
+    kxfix::DbSpec layout;
+    layout.fields = {{"NAME", 'C', true, 20},   {"PRICE", 'N', false, 8},      {"NOTES", 'M', false, 10, 1},
+                     {"LINES", 'c', false, 40, 1}, {"BIG", 'N', false, 300}, {"FLAG", 'L', false, 3},
+                     {"CITY", 'C', false, 20},  {"WHEN", 'D', false, 8}};
+    ASSERT_TRUE(db_.Build(kHostileRecords, layout)) << db_.log();
+    DBFile[4] = plat::dos_fopen(kxfix::TestDb::dos_vjd(), "rb");
+    ASSERT_NE(DBFile[4], nullptr);
+    std::snprintf(DbName[4], sizeof DbName[4], "%s", kxfix::TestDb::dos_vjd().c_str());
+    SelectOnly({});
+    const std::vector<int32_t> offs = db_.RecordOffsets();
+    const std::vector<uint16_t> lens = db_.RecordLengths();
+    std::string bytes(offs.size() * 8, '\0');
+    for (size_t h = 0; h < offs.size(); ++h) {
+      kit::HitEntry e;
+      e.VjdOffset = offs[h];
+      e.RecLen = lens[h];
+      kit::PutHitEntry(reinterpret_cast<unsigned char*>(&bytes[h * 8]), e);
+    }
+    kxtest::WriteFile(db_.host("C:\\KXFORGE\\leftside.vjd"), bytes);
+    Hits = static_cast<long>(offs.size());
+    NumWB = 1;
+    OutRecs = 1;
+  }
+  // The writer's field table; `chosen` empty selects every field.
+  void SelectOnly(const std::vector<int>& chosen) {
+    std::vector<Fld> f = {{"NAME", 'C', 20, 0, true}, {"PRICE", 'N', 8, 2, true}, {"NOTES", 'M', 10, 0, true},
+                          {"LINES", 'c', 40, 0, true}, {"BIG", 'N', 300, 0, true}, {"FLAG", 'L', 3, 0, true},
+                          {"CITY", 'C', 20, 0, true}, {"WHEN", 'D', 8, 0, true}};
+    if (!chosen.empty())
+      for (size_t i = 0; i < f.size(); ++i) f[i].out = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
+    SetFields(f);
+  }
+  // Every hit in the format, into C:\KXFORGE\name.
+  std::string WriteAll(int format, const std::string& name) {
+    std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\%s", name.c_str());
+    return Write(nullptr, format, Hits);
+  }
+  std::string Host(const std::string& name) const { return db_.kit_dir() + "/" + name; }
+  kxfix::TestDb db_;
+};
+
+// What the database holds of the long memo: its lines between NULs.
+std::string LongNotesAs(const std::string& sep) {
+  std::string s = kLongNotes;
+  for (size_t at = 0; (at = s.find('\n', at)) != std::string::npos; at += sep.size()) s.replace(at, 1, sep);
+  return s;
+}
+
+TEST_F(OutHostileTest, TextFormatsKeepEveryLineAndColumn) {
+  const std::string notes_ascii = LongNotesAs(kIndent), notes_joined = LongNotesAs(" ");
+  const std::string blank = " ";
+  struct Row {
+    const char* what;
+    int format;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"ascii: line breaks only where the format makes them", 0,
+       "NAME        Smith, John \"Jack\"\r\nPRICE       123456789.5\r\nNOTES       First line \tTAB line third\r\n"
+       "LINES       one two\r\nBIG         42\r\nFLAG        Yes\r\nCITY        Montr\x82" "al\r\n"
+       "WHEN        19940503\r\n\r\n"
+       "NAME        M\x81ller, Fran\x87ois, a name longer than its column\r\nPRICE       1,234\r\n"
+       "NOTES       " + notes_ascii + "\r\nBIG         -7.25\r\nCITY        lone CR\r\n\r\n"
+       "NAME        Plain\r\n\r\n"
+       "NAME        x(y) 'q'\r\nPRICE       12.50\r\nFLAG        T\r\nCITY        tab\there\r\n\r\n"},
+      {"fixed: every value cut to its column, numbers that do not fit as '*'", 1,
+       "Smith, John \"Jack\"  ********" + std::string(10, ' ') + "one two" + std::string(33, ' ') +
+           std::string(298, ' ') + "42" + "Yes" + "Montr\x82" "al" + std::string(12 + 8, ' ') + "\r\n" +
+       "M\x81ller, Fran\x87ois, a    1,234" + std::string(10 + 40 + 295, ' ') + "-7.25" + "   " + "lone CR" +
+           std::string(13 + 8, ' ') + "\r\n" +
+       "Plain" + std::string(15 + 8 + 10 + 40 + 300 + 3 + 20 + 8, ' ') + "\r\n" +
+       "x(y) 'q'" + std::string(12, ' ') + "   12.50" + std::string(10 + 40 + 300, ' ') + "T  " + "tab\there" +
+           std::string(12 + 8, ' ') + "\r\n"},
+      {"delimited: CSV quoting, one line a record", 2,
+       "\"NAME\",\"PRICE\",\"NOTES\",\"LINES\",\"BIG\",\"FLAG\",\"CITY\",\"WHEN\"\r\n"
+       "\"Smith, John \"\"Jack\"\"\",123456789.5,\"First line \tTAB line third\",\"one two\",42,\"Yes\",\"Montr\x82"
+       "al\",\"19940503\"\r\n"
+       "\"M\x81ller, Fran\x87ois, a name longer than its column\",\"1,234\",\"" + notes_joined +
+           "\",\"\",-7.25,\"\",\"lone CR\",\"\"\r\n"
+       "\"Plain\",,\"\",\"\",,\"\",\"\",\"\"\r\n"
+       "\"x(y) 'q'\",12.50,\"\",\"\",,\"T\",\"tab\there\",\"\"\r\n"},
+  };
+  MakeHdr = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(WriteAll(r.format, "OUTPUT"), r.expected);
+  }
+  // Another delimiter encloses the header too and is doubled inside values.
+  DelimChar = '\'';
+  const std::string single = WriteAll(2, "OUTPUT");
+  EXPECT_EQ(single.substr(0, 61), "'NAME','PRICE','NOTES','LINES','BIG','FLAG','CITY','WHEN'\r\n'S");
+  EXPECT_NE(single.find("\r\n'x(y) ''q''',12.50,'','',,'T',"), std::string::npos);
+  EXPECT_NE(single.find(",'1,234',"), std::string::npos);
+}
+
+// The table (its name ends in T, as OUTPUT and LIST.TXT do) and its memo file
+// LIST.DBT, byte for byte: the header, the descriptors' letters and widths, the
+// columns cut, the memo blocks.
+TEST_F(OutHostileTest, DbaseTableAndMemoFile) {
+  const std::string table = WriteAll(3, "LIST.TXT");
+  const int reclen = 1 + 20 + 8 + 10 + 40 + 10 + 3 + 20 + 8;
+  ASSERT_EQ(table.size(), 32u * 8 + 33 + 4u * reclen);
+  EXPECT_EQ(table[0], '\x83');
+  EXPECT_EQ(table.substr(4, 8), std::string("\x04\0\0\0\x21\x01", 6) + static_cast<char>(reclen) + '\0');
+  EXPECT_EQ(table[29], '\x01');
+  const std::vector<std::string> descriptors = {
+      DbfDescriptor("NAME", 'C', 20, 0), DbfDescriptor("PRICE", 'N', 8, 2), DbfDescriptor("NOTES", 'M', 10, 0),
+      DbfDescriptor("LINES", 'C', 40, 0), DbfDescriptor("BIG", 'M', 10, 0), DbfDescriptor("FLAG", 'C', 3, 0),
+      DbfDescriptor("CITY", 'C', 20, 0), DbfDescriptor("WHEN", 'D', 8, 0)};
+  for (size_t i = 0; i < descriptors.size(); ++i) EXPECT_EQ(table.substr(32 + 32 * i, 32), descriptors[i]) << i;
+  EXPECT_EQ(table[32 + 32 * 8], '\x0D');
+  const std::vector<std::string> records = {
+      " Smith, John \"Jack\"  ********         1one two" + std::string(33, ' ') + "         2Yes" + "Montr\x82" "al" +
+          std::string(12 + 8, ' '),
+      " M\x81ller, Fran\x87ois, a    1,234         3" + std::string(40, ' ') + "         5   lone\rCR" +
+          std::string(13 + 8, ' '),
+      " Plain" + std::string(reclen - 6, ' '),
+      " x(y) 'q'" + std::string(12, ' ') + "   12.50" + std::string(10 + 40 + 10, ' ') + "T  tab\there" +
+          std::string(12 + 8, ' '),
+  };
+  for (size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(table.substr(32 * 8 + 33 + reclen * i, reclen), records[i]) << i;
+
+  const std::string memo = kxtest::ReadFile(Host("LIST.DBT"));
+  ASSERT_EQ(memo.size(), 512u * 6);
+  EXPECT_EQ(memo.substr(0, 4), std::string("\x06\0\0\0", 4));
+  // Each memo at its block, ended by two 1Ah, its last block filled with zeros.
+  const std::vector<std::pair<int, std::string>> memos = {
+      {1, "First line\r\n\tTAB line\r\nthird"}, {2, "42"}, {3, LongNotesAs("\r\n")}, {5, "-7.25"}};
+  for (const auto& m : memos) {
+    SCOPED_TRACE(m.first);
+    const std::string text = m.second + "\x1a\x1a";
+    const size_t at = 512u * static_cast<size_t>(m.first), end = at + (text.size() / 512 + 1) * 512;
+    EXPECT_EQ(memo.substr(at, text.size()), text);
+    EXPECT_EQ(memo.substr(at + text.size(), end - at - text.size()), std::string(end - at - text.size(), '\0'));
+  }
+}
+
+// Memo file names as readers look for them: the table's extension gives way to
+// .DBT, and a name without one gets it.
+TEST_F(OutHostileTest, MemoFileNames) {
+  const struct {
+    const char* table;
+    const char* memo;
+  } rows[] = {{"X.DBF", "X.DBT"}, {"OUTPUT", "OUTPUT.DBT"}, {"REPORT.DAT", "REPORT.DBT"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.table);
+    const std::string table = WriteAll(3, r.table);
+    EXPECT_EQ(table.size(), 32u * 8 + 33 + 4u * 120);
+    EXPECT_EQ(kxtest::ReadFile(Host(r.memo)).size(), 512u * 6);
+  }
+}
+
+// The record given by the full-record view is a page-cache copy that the view has
+// changed (its TAB cleared to NUL, a term's first letter a code): what is written
+// comes from the data file, and the copy stays as the view left it.
+TEST_F(OutHostileTest, RecordGivenFromTheCacheIsWrittenAsStored) {
+  SelectOnly({0, 6});
+  std::vector<unsigned char> cached = Record({{0, "\x01(y) 'q'"}, {6, std::string("tab\0here", 8)}});
+  const std::vector<unsigned char> before = cached;
+  HiliteChar[1] = 'x';
+  RecAddr[1] = cached.data();
+  MinRec = 0;
+  MaxRec = 1;
+  RALoRec = 3;   // slot 1 holds hit 4
+  OutRecs = 0;
+  std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\ONE.ASC");
+  EXPECT_EQ(Write(cached.data(), 0, 1), "NAME        x(y) 'q'\r\nCITY        tab\there\r\n\r\n");
+  EXPECT_EQ(cached, before);
+  RecAddr[1] = nullptr;
+  MaxRec = 0;
+  RALoRec = 0;
 }
 
 }  // namespace
