@@ -293,15 +293,30 @@ long WriteMemo(MemoFile& mf, const FieldData& fd, const Entry& e) {
   return at;
 }
 
+// What a dBASE N column can hold: a sign, digits and at most one decimal point,
+// trailing blanks allowed. Readers refuse the table or read another number for
+// anything else ("1,234" comes back as 1.234 or not at all).
+bool DbaseNumber(const unsigned char* d, int len) {
+  while (len > 0 && d[len - 1] == ' ') --len;
+  int i = 0, digits = 0, points = 0;
+  if (i < len && (d[i] == '-' || d[i] == '+')) ++i;
+  for (; i < len; ++i) {
+    if (d[i] >= '0' && d[i] <= '9') ++digits;
+    else if (d[i] == '.' && points++ == 0) continue;
+    else return false;
+  }
+  return digits > 0 || len == 0;
+}
+
 // A number right-aligned in its column, without the blanks that lead it. One that
 // does not fit shows the column full of '*', as dBASE shows an overflow: cut, it
-// would be another number.
+// would be another number. So does a dBASE value that is no dBASE number.
 void PlaceNumber(std::string& line, size_t at, int width, const unsigned char* d, int len, Sink sink) {
   while (len > 0 && *d == ' ') {
     ++d;
     --len;
   }
-  if (len > width) {
+  if (len > width || (sink == kColumn && !DbaseNumber(d, len))) {
     line.replace(at, static_cast<size_t>(width), static_cast<size_t>(width), '*');
     return;
   }

@@ -610,7 +610,7 @@ TEST_F(OutHostileTest, TextFormatsKeepEveryLineAndColumn) {
 
 // The table (its name ends in T, as OUTPUT and LIST.TXT do) and its memo file
 // LIST.DBT, byte for byte: the header, the descriptors' letters and widths, the
-// columns cut, the memo blocks.
+// columns cut (a number with a comma is no dBASE number), the memo blocks.
 TEST_F(OutHostileTest, DbaseTableAndMemoFile) {
   const std::string table = WriteAll(3, "LIST.TXT");
   const int reclen = 1 + 20 + 8 + 10 + 40 + 10 + 3 + 20 + 8;
@@ -627,7 +627,7 @@ TEST_F(OutHostileTest, DbaseTableAndMemoFile) {
   const std::vector<std::string> records = {
       " Smith, John \"Jack\"  ********         1one two" + std::string(33, ' ') + "         2Yes" + "Montr\x82" "al" +
           std::string(12 + 8, ' '),
-      " M\x81ller, Fran\x87ois, a    1,234         3" + std::string(40, ' ') + "         5   lone\rCR" +
+      " M\x81ller, Fran\x87ois, a ********         3" + std::string(40, ' ') + "         5   lone\rCR" +
           std::string(13 + 8, ' '),
       " Plain" + std::string(reclen - 6, ' '),
       " x(y) 'q'" + std::string(12, ' ') + "   12.50" + std::string(10 + 40 + 10, ' ') + "T  tab\there" +
@@ -685,6 +685,157 @@ TEST_F(OutHostileTest, RecordGivenFromTheCacheIsWrittenAsStored) {
   RecAddr[1] = nullptr;
   MaxRec = 0;
   RALoRec = 0;
+}
+
+
+// ---- Read back by other tools -------------------------------------------------------------
+
+// Each record as "NAME=code|PRICE=code|..." in field order, as the Python scripts
+// and sqlite3 print them: a text as S and the hex of its code-page-437 bytes, a
+// number as N and its value, an empty or missing value as '-'.
+std::string Hex(const std::string& s) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+struct Value {
+  std::string field;
+  std::string code;   // "-", "S" + hex or "N" + number
+};
+Value Txt(const char* field, const std::string& v) { return {field, v.empty() ? "-" : "S" + Hex(v)}; }
+Value Num(const char* field, const char* v) { return {field, std::string("N") + v}; }
+Value None(const char* field) { return {field, "-"}; }
+std::string Lines(const std::vector<std::vector<Value>>& records) {
+  std::string out;
+  for (const auto& r : records) {
+    for (size_t i = 0; i < r.size(); ++i) out += (i ? "|" : "") + r[i].field + "=" + r[i].code;
+    out += "\n";
+  }
+  return out;
+}
+
+const char kPrintHelpers[] = R"(
+import sys
+def code(v):
+    if v is None or v == '' or v == b'':
+        return '-'
+    if isinstance(v, str):
+        return 'S' + v.encode('cp437').hex().upper()
+    return 'N' + repr(float(v))
+def show(names, rows):
+    for r in rows:
+        print('|'.join(n + '=' + code(v) for n, v in zip(names, r)))
+)";
+
+// The records as a dBASE reader must give them: every value of the source,
+// cut to its column; the numbers that do not fit (or are no dBASE numbers) empty.
+std::string DbaseExpected() {
+  return Lines({
+      {Txt("NAME", "Smith, John \"Jack\""), None("PRICE"), Txt("NOTES", "First line\r\n\tTAB line\r\nthird"),
+       Txt("LINES", "one two"), Txt("BIG", "42"), Txt("FLAG", "Yes"), Txt("CITY", "Montr\x82" "al"), None("WHEN")},
+      {Txt("NAME", "M\x81ller, Fran\x87ois, a"), None("PRICE"), Txt("NOTES", LongNotesAs("\r\n")), None("LINES"),
+       Txt("BIG", "-7.25"), None("FLAG"), Txt("CITY", "lone\rCR"), None("WHEN")},
+      {Txt("NAME", "Plain"), None("PRICE"), None("NOTES"), None("LINES"), None("BIG"), None("FLAG"), None("CITY"),
+       None("WHEN")},
+      {Txt("NAME", "x(y) 'q'"), Num("PRICE", "12.5"), None("NOTES"), None("LINES"), None("BIG"), Txt("FLAG", "T"),
+       Txt("CITY", "tab\there"), None("WHEN")},
+  });
+}
+
+// Both dBASE readers of Debian over the table and its memo file, the code page
+// taken from the header (no encoding is given).
+TEST_F(OutHostileTest, DbaseReadersTakeBackEveryValue) {
+  ASSERT_EQ(kxtest::MissingReaders({kxtest::kPython, kxtest::kDbfRead, kxtest::kPythonDbf}), "");
+  const std::string dbfread = std::string(kPrintHelpers) + R"(
+import dbfread
+t = dbfread.DBF(sys.argv[1])
+assert t.encoding == 'cp437', t.encoding
+names = [n.rstrip('_') for n in t.field_names]
+rows = [list(r.values()) for r in t]
+assert len(rows) == len(t), (len(rows), len(t))
+show(names, rows)
+)";
+  const std::string pydbf = std::string(kPrintHelpers) + R"(
+import dbf
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+names = [n.rstrip('_').upper() for n in t.field_names]
+rows = [[v.rstrip(' ') if isinstance(v, str) else v for v in (r[n] for n in t.field_names)] for r in t]
+show(names, rows)
+)";
+  const struct {
+    const char* reader;
+    const std::string& script;
+    const char* table;
+  } rows[] = {{"dbfread", dbfread, "LIST.TXT"}, {"dbfread", dbfread, "OUTPUT.DBF"}, {"dbf", pydbf, "OUTPUT.DBF"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.reader) + " " + r.table);
+    WriteAll(3, r.table);
+    kxtest::RunResult got = kxtest::RunPython(r.script, {r.table}, db_.kit_dir());
+    EXPECT_EQ(got.exit_code, 0) << got.err;
+    EXPECT_EQ(got.out, DbaseExpected()) << got.err;
+  }
+}
+
+// The delimited file is CSV: header and every value whole, whatever commas and
+// delimiters the values hold; lines of a value are joined by blanks.
+std::string CsvExpected(bool header) {
+  std::vector<std::vector<Value>> recs;
+  if (header) {
+    std::vector<Value> names;
+    for (const char* n : {"NAME", "PRICE", "NOTES", "LINES", "BIG", "FLAG", "CITY", "WHEN"})
+      names.push_back(Txt("c", n));
+    recs.push_back(names);
+  }
+  auto row = [](std::vector<std::string> v) {
+    std::vector<Value> r;
+    for (size_t i = 0; i < v.size(); ++i) r.push_back(Txt("c", v[i]));
+    return r;
+  };
+  recs.push_back(row({"Smith, John \"Jack\"", "123456789.5", "First line \tTAB line third", "one two", "42", "Yes",
+                      "Montr\x82" "al", "19940503"}));
+  recs.push_back(row({"M\x81ller, Fran\x87ois, a name longer than its column", "1,234", LongNotesAs(" "), "",
+                      "-7.25", "", "lone CR", ""}));
+  recs.push_back(row({"Plain", "", "", "", "", "", "", ""}));
+  recs.push_back(row({"x(y) 'q'", "12.50", "", "", "", "T", "tab\there", ""}));
+  return Lines(recs);
+}
+
+TEST_F(OutHostileTest, CsvReadersTakeBackEveryValue) {
+  ASSERT_EQ(kxtest::MissingReaders({kxtest::kPython, kxtest::kSqlite3}), "");
+  const std::string csv = std::string(kPrintHelpers) + R"(
+import csv
+with open(sys.argv[1], newline='', encoding='cp437') as f:
+    rows = list(csv.reader(f, quotechar=sys.argv[2]))
+show_rows = [['c'] * len(r) for r in rows]
+for names, r in zip(show_rows, rows):
+    show(names, [r])
+)";
+  MakeHdr = 1;
+  for (const char delim : {'"', '\''}) {
+    SCOPED_TRACE(delim);
+    DelimChar = delim;
+    WriteAll(2, "OUTPUT.LIM");
+    kxtest::RunResult got = kxtest::RunPython(csv, {"OUTPUT.LIM", std::string(1, delim)}, db_.kit_dir());
+    EXPECT_EQ(got.exit_code, 0) << got.err;
+    EXPECT_EQ(got.out, CsvExpected(true)) << got.err;
+  }
+  // sqlite3 takes the header's names for its columns and keeps the bytes as they are.
+  DelimChar = '"';
+  WriteAll(2, "OUTPUT.LIM");
+  std::string select = "SELECT ";
+  for (const char* n : {"NAME", "PRICE", "NOTES", "LINES", "BIG", "FLAG", "CITY", "WHEN"})
+    select += std::string(select.size() > 7 ? "||'|'||" : "") + "'c='||CASE WHEN \"" + n +
+              "\"='' THEN '-' ELSE 'S'||hex(\"" + n + "\") END";
+  const std::string commands = ".import --csv OUTPUT.LIM t\n" + select + " FROM t;\n";
+  kxtest::RunResult got = kxtest::Run(kxtest::kSqlite3.path, {":memory:"}, db_.kit_dir(), {}, commands);
+  EXPECT_EQ(got.exit_code, 0) << got.err;
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.out, CsvExpected(false));
 }
 
 }  // namespace
