@@ -7,6 +7,7 @@
 #include <string>
 
 #include "KX_TOOLS/kx_tools.h"
+#include "build/common/dbase.h"
 #include "build/common/kit.h"
 #include "build/common/le.h"
 #include "platform/console.h"
@@ -21,6 +22,7 @@ constexpr size_t kLoadSize = 60000;  // whole records per table read, output per
 constexpr long kMemoBlock = 512;
 constexpr int kAttr = 0x17;
 constexpr int kColumn = 10;
+constexpr int kReportRow = 10;  // below the record counter
 const char kEORmark[] = "{EOR}\r\n\r\n";
 
 const char kBanner[] = " VJLABELR version 2.2:  Converts dBASE file to a TAGGED TEXT file.";
@@ -59,6 +61,7 @@ struct Converter {
   size_t tagptr = 0;
   bool NoZeros = false;
   uint32_t CurrentRecord = 0;
+  uint32_t BracedValues = 0;  // values whose braces were written as parentheses
   std::string dbf_name, dbt_name, tag_name;
   FILE* dbf = nullptr;
   FILE* dbt = nullptr;
@@ -131,6 +134,29 @@ void Put(Converter& c, const std::string& s) { Put(c, s.data(), s.size()); }
 
 void PutTag(Converter& c, const DBF& f) { Put(c, std::string("{") + f.Name + "}"); }
 
+// A value's bytes. '{' would open a tag for the packer (a memo holding "{EOR}"
+// made records of its own, an unknown name stopped the build), so it is written
+// as '(' and '}' as ')', as the package-list converter does. Returns true when a
+// brace was changed.
+bool PutValue(Converter& c, const unsigned char* v, size_t n) {
+  static constexpr struct {
+    unsigned char brace, written;
+  } kBraces[] = {{'{', '('}, {'}', ')'}};
+  bool changed = false;
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    for (const auto& b : kBraces) {
+      if (v[i] != b.brace) continue;
+      Put(c, v + start, i - start);
+      Put(c, &b.written, 1);
+      start = i + 1;
+      changed = true;
+    }
+  }
+  Put(c, v + start, n - start);
+  return changed;
+}
+
 // Reads the header and the descriptors and places the table file at the
 // header length. A header the converter cannot use (an empty file, a text file
 // given as a table, records of 0 bytes or longer than a load) gives the number
@@ -174,13 +200,15 @@ int ReadDbHdr(Converter& c) {
 void MemoOut(Converter& c, const DBF& f, long block) {
   PutTag(c, f);
   if (std::fseek(c.dbt, block * kMemoBlock, SEEK_SET) != 0) return;
+  bool changed = false;
   for (;;) {
     size_t got = std::fread(c.DbtBuf, 1, kMemoBlock, c.dbt);
     const auto* eof = static_cast<const unsigned char*>(std::memchr(c.DbtBuf, 0x1A, got));
     size_t take = eof ? static_cast<size_t>(eof - c.DbtBuf) : got;
-    Put(c, c.DbtBuf, take);
-    if (eof || got < static_cast<size_t>(kMemoBlock)) return;
+    changed = PutValue(c, c.DbtBuf, take) || changed;
+    if (eof || got < static_cast<size_t>(kMemoBlock)) break;
   }
+  if (changed) ++c.BracedValues;
 }
 
 bool AllOf(const unsigned char* p, size_t n, const char* set) {
@@ -211,12 +239,13 @@ void ConvertField(Converter& c, const DBF& f, const unsigned char* v, size_t len
     unsigned char end = v[last - 1];
     if (end < 0x2A || end > 0x3F) return;
     PutTag(c, f);
-    Put(c, v, last);  // leading blanks kept: the value stays right-aligned
+    // leading blanks kept: the value stays right-aligned
+    if (PutValue(c, v, last)) ++c.BracedValues;
   } else {
     size_t first = 0;
     while (v[first] == ' ') ++first;
     PutTag(c, f);
-    Put(c, v + first, last - first);
+    if (PutValue(c, v + first, last - first)) ++c.BracedValues;
   }
   Put(c, "\r\n", 2);
 }
@@ -264,14 +293,6 @@ void Convert(Converter& c) {
   }
 }
 
-std::string MemoName(const std::string& dbf_name) {
-  size_t dot = dbf_name.find_last_of('.');
-  size_t sep = dbf_name.find_last_of("\\/:");
-  // Without a dot in the file's own name the memo file's extension is added.
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return dbf_name + ".DBT";
-  return dbf_name.substr(0, dot) + ".DBT";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,7 +327,7 @@ int main(int argc, char** argv) {
   if (const int fault = ReadDbHdr(c)) WriteError(fault);
   Show(kit::Fill("Processing dBase data input file %s", {c.dbf_name}));
   if (c.VerNum >= 0x83) {
-    c.dbt_name = MemoName(c.dbf_name);
+    c.dbt_name = kit::MemoFileName(c.dbf_name);
     c.dbt = plat::dos_fopen(c.dbt_name, "rb");
     if (!c.dbt) WriteError(3);
     Show(kit::Fill("Processing dBase memo input file %s", {c.dbt_name}));
@@ -321,6 +342,8 @@ int main(int argc, char** argv) {
   Convert(c);
   ShowCount(c);
   FlushOutput(c);
+  c.line = kReportRow;
+  Show(kit::Fill("Values with braces written as ( and ): %s", {std::to_string(c.BracedValues)}));
 
   std::fclose(c.tag);
   if (c.dbt) std::fclose(c.dbt);
