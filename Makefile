@@ -53,7 +53,10 @@ programs: deps $(TREE)/CMakeCache.txt
 test: programs
 	cd $(TREE) && ctest -j $(JOBS) --output-on-failure --timeout 900
 
-demo: programs
+# The demo builds the programs and the help files, none of the tests.
+demo: deps $(TREE)/CMakeCache.txt
+	cmake -S . -B $(TREE) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(TREE) -j $(JOBS) --target kx_programs
 	@./samples/demo.sh $(TREE)/bin
 
 clean:
