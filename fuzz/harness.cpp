@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,10 +33,11 @@ struct Exited {
 struct OutputCut {};
 
 // ---- The blocks a run allocates and has not freed ---------------------------------
-// The allocator's hooks may not allocate, so the set is a fixed open-addressed table
-// in static memory; an entry of another generation is empty, a zero pointer of this
-// one a removed entry.
-constexpr size_t kSlots = size_t{1} << 20;
+// The allocator's hooks may not allocate, so the set is a fixed table in static memory,
+// open addressing with linear probing and deletion by moving entries back (no
+// tombstones, so a run that allocates and frees millions of times keeps short
+// chains); an entry of another generation is empty.
+constexpr size_t kSlots = size_t{1} << 17;
 struct Slot {
   uintptr_t ptr;
   uint32_t gen;
@@ -44,42 +46,37 @@ Slot g_slots[kSlots];
 uint32_t g_gen = 1;
 size_t g_used = 0;
 bool g_tracking = false;
-bool g_overflow = false;
 
-size_t SlotOf(uintptr_t p) { return (p >> 4) * 0x9E3779B97F4A7C15ull >> 44 & (kSlots - 1); }
+size_t SlotOf(uintptr_t p) { return (p >> 4) * 0x9E3779B97F4A7C15ull >> 47 & (kSlots - 1); }
+size_t Next(size_t i) { return (i + 1) & (kSlots - 1); }
 
 void OnMalloc(const volatile void* ptr, size_t) {
-  if (!g_tracking || ptr == nullptr) return;
-  if (g_used >= kSlots / 4 * 3) {
-    g_overflow = true;
-    return;
-  }
+  if (!g_tracking || ptr == nullptr || g_used >= kSlots / 4 * 3) return;
   const uintptr_t p = reinterpret_cast<uintptr_t>(ptr);
-  for (size_t i = SlotOf(p);; i = (i + 1) & (kSlots - 1)) {
-    Slot& s = g_slots[i];
-    if (s.gen != g_gen) {
-      s = {p, g_gen};
-      ++g_used;
-      return;
-    }
-    if (s.ptr == 0) {
-      s.ptr = p;
-      return;
-    }
-  }
+  size_t i = SlotOf(p);
+  while (g_slots[i].gen == g_gen) i = Next(i);
+  g_slots[i] = {p, g_gen};
+  ++g_used;
 }
 
 void OnFree(const volatile void* ptr) {
   if (!g_tracking || ptr == nullptr) return;
   const uintptr_t p = reinterpret_cast<uintptr_t>(ptr);
-  for (size_t i = SlotOf(p);; i = (i + 1) & (kSlots - 1)) {
-    Slot& s = g_slots[i];
-    if (s.gen != g_gen) return;
-    if (s.ptr == p) {
-      s.ptr = 0;
-      return;
-    }
+  size_t i = SlotOf(p);
+  for (;; i = Next(i)) {
+    if (g_slots[i].gen != g_gen) return;
+    if (g_slots[i].ptr == p) break;
   }
+  // Moves back each later entry of the chain whose home is not between the hole and it.
+  for (size_t j = Next(i); g_slots[j].gen == g_gen; j = Next(j)) {
+    const size_t home = SlotOf(g_slots[j].ptr);
+    const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (stays) continue;
+    g_slots[i] = g_slots[j];
+    i = j;
+  }
+  g_slots[i].gen = 0;
+  --g_used;
 }
 
 void StartTracking() {
@@ -88,7 +85,6 @@ void StartTracking() {
     g_gen = 1;
   }
   g_used = 0;
-  g_overflow = false;
   g_tracking = true;
 }
 
@@ -96,11 +92,12 @@ void StartTracking() {
 void ForgiveHeldBlocks() {
   g_tracking = false;
   for (const Slot& s : g_slots)
-    if (s.gen == g_gen && s.ptr != 0) __lsan_ignore_object(reinterpret_cast<const void*>(s.ptr));
+    if (s.gen == g_gen) __lsan_ignore_object(reinterpret_cast<const void*>(s.ptr));
 }
 
 std::string g_root;
 std::string g_db_dir;
+bool g_verbose = false;
 
 }  // namespace
 
@@ -112,10 +109,15 @@ void Init() {
   const char* dir = ::mkdtemp(tmpl);
   if (dir == nullptr) std::abort();
   g_root = dir;
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(g_root, ec);
-  });
+  // KXFUZZ_VERBOSE=1 (to see what one input does) tells how each run ended and
+  // keeps the drive of the last input.
+  g_verbose = std::getenv("KXFUZZ_VERBOSE") != nullptr;
+  if (g_verbose) std::fprintf(stderr, "kxfuzz: drive C is %s\n", g_root.c_str());
+  else
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(g_root, ec);
+    });
   g_db_dir = std::string(KX_SOURCE_DIR) + "/fuzz/db";
   // The programs' screen output is of no use here and would flood the log.
   const int null_fd = ::open("/dev/null", O_WRONLY);
@@ -206,6 +208,7 @@ int Run(const std::function<void()>& fn, size_t console_budget) {
     result = kOutputCut;
   }
   if (result != kReturned) ForgiveHeldBlocks();
+  if (g_verbose) std::fprintf(stderr, "kxfuzz: run ended %s %d\n", result >= 0 ? "by exit code" : "as", result);
   g_tracking = false;
   plat::set_exit_hook(nullptr);
   plat::set_con_hook(nullptr);

@@ -25,12 +25,9 @@ void PutDatabase(const std::string& replaced, const std::string& bytes) {
 bool StartSearch() {
   KxlShutdown();
   kxl_gets::ResetForTest();
-  return RunMain(
-             [](int argc, char** argv) {
-               KxlStartup(argc, argv);
-               return 0;
-             },
-             {"C:\\KXFORGE\\KXLOCATE.EXE", "DB", "C"}) == 0;
+  static char arg0[] = "C:\\KXFORGE\\KXLOCATE.EXE", arg1[] = "DB", arg2[] = "C";
+  static char* argv[] = {arg0, arg1, arg2, nullptr};
+  return Run([] { KxlStartup(3, argv); }) == kReturned;
 }
 
 void EndSearch() {
@@ -42,6 +39,9 @@ void EndSearch() {
 void SearchAndShow(plat::Headless& screen) {
   Run([&screen] {
     if (NumSets == 0) return;
+    // As the main menu's Search: the tags of the last hit list go first.
+    std::free(RecTag);
+    RecTag = nullptr;
     Hits = ExecuteSearch();
     if (Hits <= 0) return;
     screen.key(13).ext(81).key(27).ext(80).ext(79).key(27);

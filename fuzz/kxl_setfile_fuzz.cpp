@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::Put("KXFORGE/QUERY.SET", std::string(reinterpret_cast<const char*>(data), size));
   plat::Headless screen(false);
   if (kxfuzz::StartSearch()) {
-    screen.key(13).key(13);
+    // The selector takes the typed start of the name; a message after it waits for a key.
+    screen.keys("Q").key(13).key(' ');
     int loaded = 0;
     kxfuzz::Run([&loaded] { loaded = LoadSetFile(); });
     if (loaded == 2) kxfuzz::SearchAndShow(screen);

@@ -46,7 +46,7 @@ printf '\\DB\\DB\r' | ./kxannual > /dev/null
 for f in DB.LV1 DB.LV2 DB.LV3 DB.LV4 DB.VJD DB.HLP DB.YRS DB.TMP; do
   cp "$work/DB/$(ls "$work/DB" | grep -ixF "$f")" "$db/$f"
 done
-cp DB.CFG DB.SCR XTRACTED.TXT "$db/"
+cp DB.CFG DB.SCR XTRACTED.TXT STOPWORD.LST "$db/"
 cp SIZE.TXT "$db/DB.ADR"   # VJWHERE's level addresses, as the build job names them
 
 seed() {  # seed <target> <name> <bytes from stdin>

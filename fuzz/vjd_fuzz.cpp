@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::FreshDrive();
   kxfuzz::Put("DB.VJD", bytes);
   kxfuzz::PutDbFile("DB.SCR", "DB.SCR");
+  kxfuzz::PutDbFile("STOPWORD.LST", "STOPWORD.LST");
   FILE* f = plat::dos_fopen("DB.VJD", "rb");
   kit::VjdRecord rec;
   while (f != nullptr && kit::ReadVjdRecord(f, rec)) {
