@@ -215,7 +215,30 @@ void BufMerge(int type) {
   MERGE_BUFFERS(WB[0], type >= 2 ? WB[1] : empty, type == 3 ? WB[2] : empty, WB[3]);
 }
 
+namespace {
+
+// Keeps the first entry of each record at the front; the entries behind them stay as
+// they were, as the file's in-place rewrite leaves them.
+long RemoveDupsHeld(std::vector<unsigned char>& list) {
+  int32_t old_rec = -1;
+  long real_hits = 0;
+  for (size_t at = 0; at + kEntry <= list.size(); at += kEntry) {
+    const int32_t rec = static_cast<int32_t>(HitOffset(list.data() + at));
+    if (rec == old_rec) continue;
+    if (at != kEntry * static_cast<size_t>(real_hits)) std::memcpy(list.data() + kEntry * real_hits, list.data() + at, kEntry);
+    old_rec = rec;
+    ++real_hits;
+  }
+  return real_hits;
+}
+
+}  // namespace
+
 long RemoveDups() {
+  if (sorthits::Holding()) {
+    std::vector<unsigned char>* list = sorthits::HeldFile(Lfile);
+    return list == nullptr ? 0 : RemoveDupsHeld(*list);
+  }
   FILE* hit_file = plat::dos_fopen(Lfile, "r+b");
   if (hit_file == nullptr) return 0;
   int32_t old_rec = -1;
@@ -243,7 +266,15 @@ long RemoveDups() {
   return real_hits;
 }
 
+// Postings of the whole query: the work files stay in memory up to a limit.
+int64_t QueryPostings() {
+  int64_t n = 0;
+  for (int i = 0; i < NumSets; ++i) n += std::max<int32_t>(SearchSet[i].Count, 0) + std::max<int32_t>(SearchSet[i].Count2, 0);
+  return n;
+}
+
 long ExecuteSearch() {
+  sorthits::HoldWorkFiles(QueryPostings());
   for (int i = 0; i < Buffers && i < 4; ++i) std::memset(WB[i] + kBlockBytes, 0xFF, kBufferMarkBytes);
   std::memset(Fake, 0, 10);
   std::memset(Fake + 10, 0xFF, 20);
@@ -276,6 +307,7 @@ long ExecuteSearch() {
       Hits = Damaged ? kSearchDamaged : room ? RemoveDups() : -1;
     }
   }
+  sorthits::WriteWorkFiles();
   W_CLEAR(0, 20, 32, 20, 51, static_cast<int16_t>(Color9));
   return Hits;
 }

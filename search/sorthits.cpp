@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/dosfs.h"
 #include "search/kxlocate.h"
@@ -44,6 +45,42 @@ int32_t HITS = 0;
 // are the same 8 bytes, so any sort of these keys yields the bytes the partition
 // sort of the old module gave.
 uint64_t SortKeys[sorthits::kBlockEntries];
+uint64_t MergeKeys[sorthits::kBlockEntries];
+
+uint64_t SortKey(const unsigned char* e) {
+  return static_cast<uint64_t>(HitOffset(e)) << 32 | static_cast<uint64_t>(HitWord(e)) << 16 |
+         static_cast<uint64_t>(e[6] | e[7] << 8);
+}
+
+void PutSortKey(unsigned char* e, uint64_t k) {
+  for (int b = 0; b < 4; ++b) e[b] = static_cast<unsigned char>(k >> (32 + 8 * b));
+  e[4] = static_cast<unsigned char>(k >> 16);
+  e[5] = static_cast<unsigned char>(k >> 24);
+  e[6] = static_cast<unsigned char>(k);
+  e[7] = static_cast<unsigned char>(k >> 8);
+}
+
+// Sorts SortKeys[0..n) made of ascending stretches by merging neighbouring stretches
+// until one is left.
+void MergeStretches(size_t n) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < n; ++i)
+    if (i == 0 || SortKeys[i] < SortKeys[i - 1]) starts.push_back(i);
+  uint64_t* from = SortKeys;
+  uint64_t* to = MergeKeys;
+  while (starts.size() > 1) {
+    std::vector<size_t> next;
+    for (size_t k = 0; k < starts.size(); k += 2) {
+      const size_t a = starts[k], b = k + 1 < starts.size() ? starts[k + 1] : n;
+      const size_t c = k + 2 < starts.size() ? starts[k + 2] : n;
+      std::merge(from + a, from + b, from + b, from + c, to + a);
+      next.push_back(a);
+    }
+    starts.swap(next);
+    std::swap(from, to);
+  }
+  if (from != SortKeys) std::copy(from, from + n, SortKeys);
+}
 
 void FillMarker(unsigned char* at, int bytes) { std::memset(at, 0xFF, static_cast<size_t>(bytes)); }
 
@@ -254,29 +291,31 @@ void MAKE_TEMP(const char* name) {
   std::strncpy(IFILE, name, sizeof IFILE - 1);
   IFILE[sizeof IFILE - 1] = '\0';
   CloseFile(INHANDLE);
+  if (sorthits::Holding()) return sorthits::HeldMakeTemp(IFILE);
   INHANDLE = plat::dos_fopen(IFILE, "w+b");
 }
 
 void QWIKSORT(unsigned char* buf, uint16_t n) {
+  size_t breaks = 0;   // places where the block falls out of order
   for (uint16_t i = 0; i < n; ++i) {
-    const unsigned char* e = buf + kEntry * i;
-    SortKeys[i] = static_cast<uint64_t>(HitOffset(e)) << 32 | static_cast<uint64_t>(HitWord(e)) << 16 |
-                  static_cast<uint64_t>(e[6] | e[7] << 8);
+    SortKeys[i] = SortKey(buf + kEntry * i);
+    if (i > 0 && SortKeys[i] < SortKeys[i - 1]) ++breaks;
   }
-  std::sort(SortKeys, SortKeys + n);
-  for (uint16_t i = 0; i < n; ++i) {
-    unsigned char* e = buf + kEntry * i;
-    const uint64_t k = SortKeys[i];
-    for (int b = 0; b < 4; ++b) e[b] = static_cast<unsigned char>(k >> (32 + 8 * b));
-    e[4] = static_cast<unsigned char>(k >> 16);
-    e[5] = static_cast<unsigned char>(k >> 24);
-    e[6] = static_cast<unsigned char>(k);
-    e[7] = static_cast<unsigned char>(k >> 8);
+  // A term's postings come out of the index in record order: nothing to do then. A
+  // range of terms is a few such stretches one after the other, merged pairwise.
+  if (breaks > 0) {
+    if (breaks < 64) {
+      MergeStretches(n);
+    } else {
+      std::sort(SortKeys, SortKeys + n);
+    }
+    for (uint16_t i = 0; i < n; ++i) PutSortKey(buf + kEntry * i, SortKeys[i]);
   }
   FillMarker(buf + kEntry * n, kSortMarkBytes);
 }
 
 void MERGE_BUFFERS(unsigned char* first, unsigned char* second, unsigned char* third, unsigned char* output) {
+  if (sorthits::Holding()) return sorthits::HeldMergeBuffers(IFILE, first, second, third);
   ClearOutput(output, kBufferMarkBytes);
   const unsigned char* cur[3] = {first, second, third};
   unsigned char* out = output;
@@ -295,6 +334,7 @@ void MERGE_BUFFERS(unsigned char* first, unsigned char* second, unsigned char* t
 }
 
 int32_t MERGE_FILES(unsigned char* first, unsigned char* second, unsigned char* third, unsigned char* output) {
+  if (sorthits::Holding()) return sorthits::HeldMergeFiles(IFILE, OFILE);
   ClearOutput(output, kBufferMarkBytes);
   FILE_SIZE = plat::file_size(INHANDLE);
   if (FILE_SIZE < 0) FILE_SIZE = 0;
@@ -325,6 +365,7 @@ int32_t MERGE_FILES(unsigned char* first, unsigned char* second, unsigned char* 
 }
 
 int32_t MERGE_AND(unsigned char* first, unsigned char* second, unsigned char*, unsigned char* output) {
+  if (sorthits::Holding()) return sorthits::HeldJoin(sorthits::JoinKind::kAnd, RFIL, LFIL, HITFILE, LFIL, 0);
   Join j(RFIL, LFIL, first, second, output);
   while (Ready(j.in1) && Ready(j.in2)) {
     const uint32_t a = Key(j.in1), b = Key(j.in2);
@@ -341,6 +382,7 @@ int32_t MERGE_AND(unsigned char* first, unsigned char* second, unsigned char*, u
 }
 
 int32_t MERGE_OR(unsigned char* first, unsigned char* second, unsigned char*, unsigned char* output) {
+  if (sorthits::Holding()) return sorthits::HeldJoin(sorthits::JoinKind::kOr, LFIL, RFIL, HITFILE, LFIL, 0);
   Join j(LFIL, RFIL, first, second, output);
   for (;;) {
     const bool more1 = Ready(j.in1), more2 = Ready(j.in2);
@@ -362,6 +404,7 @@ int32_t MERGE_OR(unsigned char* first, unsigned char* second, unsigned char*, un
 }
 
 int32_t MERGE_NOT(unsigned char* first, unsigned char* second, unsigned char*, unsigned char* output) {
+  if (sorthits::Holding()) return sorthits::HeldJoin(sorthits::JoinKind::kNot, LFIL, RFIL, HITFILE, LFIL, 0);
   Join j(LFIL, RFIL, first, second, output);
   while (Ready(j.in1)) {
     Ready(j.in2);
@@ -380,6 +423,7 @@ int32_t MERGE_NOT(unsigned char* first, unsigned char* second, unsigned char*, u
 
 int32_t MERGE_ADJ(unsigned char* first, unsigned char* second, unsigned char*, unsigned char* output,
                   int distance) {
+  if (sorthits::Holding()) return sorthits::HeldJoin(sorthits::JoinKind::kAdj, RFIL, LFIL, HITFILE, LFIL, distance);
   Join j(RFIL, LFIL, first, second, output);
   while (Ready(j.in1) && Ready(j.in2)) {
     const uint32_t a = Key(j.in1), b = Key(j.in2);
@@ -403,6 +447,7 @@ int32_t MERGE_ADJ(unsigned char* first, unsigned char* second, unsigned char*, u
 }
 
 void RENAME_FILE() {
+  if (sorthits::Holding()) return sorthits::HeldReplace(HITFILE, LFIL);
   plat::dos_remove(LFIL);
   plat::dos_rename(HITFILE, LFIL);
 }

@@ -3,6 +3,7 @@
 // search engine or the tests call (the public entry points are in kxlocate.h).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace sorthits {
 
@@ -22,6 +23,29 @@ inline uint32_t HitOffset(const unsigned char* e) {
 inline uint16_t HitWord(const unsigned char* e) { return static_cast<uint16_t>(e[4] | e[5] << 8); }
 // An end marker has 0xFFFF in the high half of its VjdOffset; nothing else is looked at.
 inline bool IsEndMarker(const unsigned char* e) { return e[2] == 0xFF && e[3] == 0xFF; }
+
+// ---- Work files held in memory for one search (sorthits_held.cpp) ------------------
+// While held, the routines keep leftside.vjd, riteside.vjd, hits.vjd and merged.txt in
+// memory with the bytes the files would have; WriteWorkFiles writes (or removes) each
+// changed file once. A query of more postings than the limit goes through the disk.
+bool HoldWorkFiles(int64_t entries);   // true when the files are held from now on
+void WriteWorkFiles();                 // the files as the search leaves them; holding ends
+bool Holding();
+void SetHoldLimit(int64_t entries);    // postings of one query held in memory (tests)
+// The bytes of a held work file for change, nullptr when the file does not exist.
+std::vector<unsigned char>* HeldFile(const char* name);
+
+// The held forms of the routines, called by them while the files are held.
+enum class JoinKind { kAnd, kOr, kNot, kAdj };
+void HeldMakeTemp(const char* name);
+void HeldMergeBuffers(const char* name, const unsigned char* first, const unsigned char* second,
+                      const unsigned char* third);
+int32_t HeldMergeFiles(const char* name, const char* pass_file);
+// `to` removed and `from` renamed to it.
+void HeldReplace(const char* from, const char* to);
+// Joins input 1 with input 2 into `out_name`, which then replaces `result_name`.
+int32_t HeldJoin(JoinKind kind, const char* in1_name, const char* in2_name, const char* out_name,
+                 const char* result_name, int distance);
 
 }  // namespace sorthits
 
