@@ -24,7 +24,8 @@ struct HeldWork {
   bool known = false;     // read from the disk or made during this search
   bool present = false;
   bool changed = false;   // to be written (or removed) at the end
-  bool ordered = false;   // every run (after the run merge: the whole file) in VjdOffset order
+  bool ordered = false;   // the whole file in VjdOffset order
+  bool runs_ordered = false;   // each stretch of 24000 entries that the run merge reads as one run
   Bytes bytes;
 };
 
@@ -56,13 +57,13 @@ HeldWork& Work(const char* name, bool load = true) {
   for (HeldWork& w : Files)
     if (SameName(w.name, name)) found = &w;
   if (found == nullptr) {
-    Files.push_back(HeldWork{name, false, false, false, false, {}});
+    Files.push_back(HeldWork{name, false, false, false, false, false, {}});
     found = &Files.back();
   }
   HeldWork& w = *found;
   if (w.known) return w;
   w.known = true;
-  w.present = w.changed = w.ordered = false;
+  w.present = w.changed = w.ordered = w.runs_ordered = false;
   w.bytes.clear();
   if (!load) return w;
   if (FILE* f = plat::dos_fopen(name, "rb")) {
@@ -237,7 +238,7 @@ void HeldMakeTemp(const char* name) {
   HeldWork& w = Work(name, false);
   w.bytes.clear();
   SetFile(w, true);
-  w.ordered = true;
+  w.ordered = w.runs_ordered = true;
 }
 
 void HeldMergeBuffers(const char* name, const unsigned char* first, const unsigned char* second,
@@ -246,9 +247,14 @@ void HeldMergeBuffers(const char* name, const unsigned char* first, const unsign
   if (!w.present) return;   // the file routines write to no file then
   bool ordered = true;
   const Span ranked[3] = {Marked(third, ordered), Marked(first, ordered), Marked(second, ordered)};
+  const size_t old = Entries(w.bytes);
   MergeRanked(ranked, ordered, [&w](const unsigned char* p, size_t k) { Append(w.bytes, p, k); });
-  // Ordered lists merge into an ordered run.
-  w.ordered = w.ordered && ordered;
+  // Ordered lists merge into an ordered run; whether the file stays in order, and each
+  // run merge's stretch of it, depends on where the run begins.
+  const bool follows = old == 0 || Entries(w.bytes) == old ||
+                       HitOffset(w.bytes.data() + kEntry * old) >= HitOffset(w.bytes.data() + kEntry * (old - 1));
+  w.ordered = w.ordered && ordered && follows;
+  w.runs_ordered = w.runs_ordered && ordered && (follows || old % kRunEntries == 0);
 }
 
 int32_t HeldMergeFiles(const char* name, const char* pass_file) {
@@ -259,16 +265,18 @@ int32_t HeldMergeFiles(const char* name, const char* pass_file) {
   const size_t n = Entries(w.bytes);
   for (size_t at = 0; at < n; at += kRunEntries) {
     const Span run{w.bytes.data() + kEntry * at, std::min<size_t>(kRunEntries, n - at)};
-    RunMax.push_back(w.ordered ? run.Off(run.n - 1) : MaxOffset(run));
+    RunMax.push_back(w.runs_ordered ? run.Off(run.n - 1) : MaxOffset(run));
   }
   int passes = 0;
   for (int64_t part = kRunBlocks;; part *= 3) {
-    MergePass(w.bytes, static_cast<size_t>(part / kRunBlocks), w.ordered);
+    MergePass(w.bytes, static_cast<size_t>(part / kRunBlocks), w.runs_ordered);
     ++passes;
     if (part >= runs) break;
   }
   // An odd number of passes ends with the pass file renamed to the work file; an even
   // number leaves the pass file behind, empty.
+  // Ordered runs merge into an ordered file.
+  w.ordered = w.runs_ordered;
   HeldWork& pass = Work(pass_file, false);
   pass.bytes.clear();
   SetFile(pass, passes % 2 == 0);
@@ -365,7 +373,7 @@ int32_t HeldJoin(JoinKind kind, const char* in1_name, const char* in2_name, cons
   made.bytes = std::move(out);
   SetFile(made, true);
   // Every join but the union keeps input 1's order; the union needs both in order.
-  made.ordered = o1 && (kind != JoinKind::kOr || o2);
+  made.ordered = made.runs_ordered = o1 && (kind != JoinKind::kOr || o2);
   HeldReplace(out_name, result_name);
   return written;
 }
@@ -377,6 +385,7 @@ void HeldReplace(const char* from, const char* to) {
   dst.bytes.swap(src.bytes);
   SetFile(dst, src.present);
   dst.ordered = src.ordered;
+  dst.runs_ordered = src.runs_ordered;
   SetFile(src, false);
 }
 
