@@ -15,7 +15,15 @@ CMAKE_FLAGS += -DKX_WERROR=ON
 endif
 
 
-.PHONY: all test demo deps programs clean
+.PHONY: all test demo deps programs clean fuzz
+
+# The fuzz targets (fuzz/, clang): each runs FUZZ_SECONDS, FUZZ_PARALLEL at a time.
+# FUZZ_SEED set (not 0) starts every target afresh from its seeds with that seed;
+# FUZZ_TARGETS names some of them (decode_input kxcmd ...), else all run.
+FUZZ_SECONDS  ?= 60
+FUZZ_PARALLEL ?= 6
+FUZZ_SEED     ?= 0
+FUZZ_TARGETS  ?=
 
 all: programs
 
@@ -53,8 +61,16 @@ programs: deps $(TREE)/CMakeCache.txt
 test: programs
 	cd $(TREE) && ctest -j $(JOBS) --output-on-failure --timeout 900
 
-demo: programs
+# The demo builds the programs and the help files, none of the tests.
+demo: deps $(TREE)/CMakeCache.txt
+	cmake -S . -B $(TREE) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(TREE) -j $(JOBS) --target kx_programs
 	@./samples/demo.sh $(TREE)/bin
+
+fuzz: deps
+	cmake -S . -B out/fuzz -DKX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build out/fuzz -j $(JOBS) --target fuzz_targets
+	fuzz/run.sh out/fuzz/bin $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_SEED) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf out

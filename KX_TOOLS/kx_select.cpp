@@ -297,8 +297,15 @@ void Selector::ShowAt(int k) {
 void Selector::SpeedSearch() {
   if (TotNames <= 0) return;
   int from = speed_[0] == '<' ? 1 : 0;
+  // Mended fault: the speed text is upper case, and the drive entries' '[' sorts
+  // above every capital letter, so a text beyond every file stopped on the first
+  // drive entry. Only a text that begins with '[' looks at the drive entries;
+  // any other passes over them, on to the last entry.
+  const bool drives = speed_[0] == '[';
   int k = 0;
-  while (k < TotNames - 1 && CompareNoCase(Entry(k) + from, speed_, speedlen_) < 0) ++k;
+  while (k < TotNames - 1 && ((!drives && Entry(k)[0] == '[') ||
+                              CompareNoCase(Entry(k) + from, speed_, speedlen_) < 0))
+    ++k;
   if (k != 0) ShowAt(k);
 }
 

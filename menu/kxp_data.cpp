@@ -335,12 +335,19 @@ void ReadMenuFile(const char* datname, MenuFile& mf) {
   std::fclose(f);
 }
 
+// A row of the report from column 5, cut at the frame's right edge: a long menu
+// line or file name would run over the frame into the next row.
+void ReportRow(int16_t row, const char* text) {
+  constexpr int16_t kColumn = 5, kInside = 79 - kColumn;
+  SHOWSTRI(0, row, kColumn, 0x17, text, kInside);
+}
+
 void ShowReadError(const char* datname, const MenuFile& mf) {
   W_CLEAR(0, 0, 0, 24, 79, 0x17);
   SHOWBOX(0, 0, 0, 10, 79, 0x17, 2, 2);
   char buf[400];
   std::snprintf(buf, sizeof buf, "Error reading menu data from %s.", datname);
-  SHOWSTR(0, 2, 5, 0x17, buf);
+  ReportRow(2, buf);
   buf[0] = '\0';
   for (const ErrorText& e : kErrorTexts) {
     if (e.code != mf.read_error) continue;
@@ -351,8 +358,8 @@ void ShowReadError(const char* datname, const MenuFile& mf) {
       case Shows::Plain: std::snprintf(buf, sizeof buf, "%s", e.format); break;
     }
   }
-  SHOWSTR(0, 4, 5, 0x17, buf);
-  if (mf.read_error != kNotFound) SHOWSTR(0, 6, 5, 0x17, mf.text);
+  ReportRow(4, buf);
+  if (mf.read_error != kNotFound) ReportRow(6, mf.text);
   if (level > 1) STRK_ANY(0, 9, 5, 0x1F);
   CUR_SET(0, 15, 0);
 }

@@ -61,13 +61,21 @@ namespace {
 // line feed and carriage return.
 bool is_display_control(unsigned char c) { return c == 7 || c == 8 || c == 9 || c == 10 || c == 13; }
 
+std::function<void(const std::string&)>& con_hook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
 }  // namespace
+
+void set_con_hook(std::function<void(const std::string&)> hook) { con_hook() = std::move(hook); }
 
 // On a terminal every other byte is shown as its code page 437 glyph, as the PC
 // screen shows it, so that a high byte or an ESC in a file name neither garbles
 // the terminal nor reaches it as a control sequence. Plain text keeps the bytes.
 void con_write(const std::string& s) {
   if (s.empty()) return;
+  if (con_hook()) con_hook()(s);
   if (con_is_terminal()) {
     std::string out;
     for (unsigned char c : s) {

@@ -2,6 +2,7 @@
 // write text at it. ANSI on a terminal; plain text (no escape sequences) when
 // standard output is not a terminal.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -11,5 +12,8 @@ void con_goto(int row, int col);        // 0-based, page 0
 void con_write(const std::string& s);   // raw bytes at the cursor; '\n' starts a new line
 void con_flush();
 bool con_is_terminal();
+// A test may watch what is written; when the hook throws, the write does not happen
+// (a fuzz target ends a batch file that loops forever this way). nullptr removes it.
+void set_con_hook(std::function<void(const std::string&)> hook);
 
 }  // namespace plat

@@ -1,74 +1,74 @@
 #!/usr/bin/env bash
-# The demo: builds a database with the build driver VJ_CHAIN in a kit folder
-# \KXFORGE\ on a fresh DOS drive under out/demo, from this machine's own package
-# list (/var/lib/dpkg/status), or from the sample field notes where that list is
-# absent, and says where the database is; then opens it in the search program
-# KXLOCATE when standard output is a terminal (otherwise it prints the command that
-# does). Usage: samples/demo.sh <bindir>
+# The demo: builds two databases with the build driver VJ_CHAIN in a kit folder
+# \KXFORGE\ of a DOS drive C under out/demo: this machine's own package list
+# (/var/lib/dpkg/status) and the sample field notes of samples/, each with its
+# database help file, and the search program's help beside the programs; then
+# opens the package list in the search program KXLOCATE when standard input and
+# output are a terminal (otherwise it prints the commands that do).
+#
+# A second run rebuilds only what the demo itself makes: programs, menus and
+# sample files are replaced when they changed, a database is built again only
+# when one of its inputs changed (so search sets saved against it still load),
+# and every other file of the drive (saved search sets, output files) stays.
+#
+# Usage: samples/demo.sh <bindir> [<demo folder>]      (the folder defaults to out/demo)
+# KX_DEMO_STATUS names another package status file to convert.
 set -euo pipefail
-bindir=$(cd "${1:?usage: demo.sh <bindir>}" && pwd)
+bindir=$(cd "${1:?usage: demo.sh <bindir> [<demo folder>]}" && pwd)
 repo=$(cd "$(dirname "$0")/.." && pwd)
-demo=$repo/out/demo
+demo=${2:-$repo/out/demo}
+status_file=${KX_DEMO_STATUS:-/var/lib/dpkg/status}
 
 kit_programs="vj_chain vjjobgen vjpacker vjpluck vjorderc vjordern vjfusec vjfusen vjtallyc vjtallyn
-              vjwhere levdump vjsetup kxcmd"
+              vjwhere levdump vjsetup vjverify vjlabelr kxaidgen kxannual kxcmd"
 missing=""
-for p in $kit_programs; do
-  [ -x "$bindir/$p" ] || missing="$missing $p"
+for p in $kit_programs kxlocate kxpick dpkgtag KXLOCATE.HLP; do
+  [ -e "$bindir/$p" ] || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
-  echo "The kit is not complete in $bindir; missing:$missing"
+  echo "The programs are not complete in $bindir; missing:$missing"
   exit 1
 fi
 
-# Drive C of the demo is out/demo: the kit lives and works in C:\KXFORGE (the build
-# driver's children write their work and error files there), the database goes
-# to a folder of its own.
-rm -rf "$demo"
+# Copies a file unless the target already holds the same bytes, so that an
+# unchanged input keeps its date and does not make its database look stale.
+put() {
+  cmp -s "$1" "$2" 2>/dev/null || cp "$1" "$2"
+}
+
+# Drive C of the demo is the demo folder: the kit lives and works in C:\KXFORGE
+# (the build driver's children write their work and error files there), each
+# database goes to a folder of its own (\DB the package list, \DEMO the field notes).
 mkdir -p "$demo/KXFORGE" "$demo/DB" "$demo/DEMO"
-for p in $kit_programs; do cp "$bindir/$p" "$demo/KXFORGE/"; done
-cp "$repo/samples/STOPWORD.LST" "$demo/KXFORGE/"
-# The menu launcher and its two menus start the search program and the kit's tools
-# from the kit folder; the field notes' sources are there for the tools menu's rebuild.
-for p in kxlocate kxpick; do [ -x "$bindir/$p" ] && cp "$bindir/$p" "$demo/KXFORGE/"; done
-cp "$repo"/samples/KXPICK.MNU "$repo"/samples/KXTOOLS.MNU "$demo/KXFORGE/"
-cp "$repo"/samples/DEMO.SCR "$repo"/samples/DEMO.INF "$repo"/samples/NOTES*.TAG "$demo/KXFORGE/"
-cp "$repo"/samples/DEMO.TMP "$demo/DEMO/"
+kit=$demo/KXFORGE
+for p in $kit_programs kxlocate kxpick; do put "$bindir/$p" "$kit/$p"; done
+# KXLOCATE looks for its help in its own folder.
+put "$bindir/KXLOCATE.HLP" "$kit/KXLOCATE.HLP"
+for f in STOPWORD.LST KXPICK.MNU KXTOOLS.MNU DEMO.SCR DEMO.INF NOTES1.TAG NOTES2.TAG; do
+  put "$repo/samples/$f" "$kit/$f"
+done
+put "$repo/samples/DEMO.TMP" "$demo/DEMO/DEMO.TMP"
+put "$repo/samples/dpkgtag/PKGS.SCR" "$kit/PKGS.SCR"
+put "$repo/samples/dpkgtag/PKGS.TMP" "$demo/DB/PKGS.TMP"
+printf 'PKGS.TAG\r\n' > "$kit/PKGS.INF.new"; put "$kit/PKGS.INF.new" "$kit/PKGS.INF"; rm -f "$kit/PKGS.INF.new"
+
 export KX_DRIVES="C=$demo"
 # The command interpreter is KXCMD next to VJ_CHAIN in the kit folder.
 unset COMSPEC
+cd "$kit"
 
-cd "$demo/KXFORGE"
-status_file=/var/lib/dpkg/status
-made=0
+# The package list, read through a second drive H that shows the status file's folder.
+pkgs=0
 if [ -r "$status_file" ]; then
-  # The package list is read through a second drive that shows the whole host.
-  if KX_DRIVES="C=$demo;H=/" "$bindir/dpkgtag" 'H:\var\lib\dpkg\status' 'C:\KXFORGE\PKGS.TAG'; then
-    # VJ_CHAIN hands db_name.TMP to the configuration maker: it sits beside the database.
-    cp "$repo/samples/dpkgtag/PKGS.SCR" .
-    cp "$repo/samples/dpkgtag/PKGS.TMP" "$demo/DB/"
-    printf 'PKGS.TAG\r\n' > PKGS.INF
-    inf=PKGS.INF db='\DB\PKGS' scr=PKGS.SCR
-    what="the packages installed on this machine ($status_file)"
-    made=1
+  status_dir=$(cd "$(dirname "$status_file")" && pwd)
+  if KX_DRIVES="C=$demo;H=$status_dir" "$bindir/dpkgtag" "H:\\$(basename "$status_file")" 'C:\KXFORGE\PKGS.NEW' \
+       > /dev/null; then
+    put PKGS.NEW PKGS.TAG
+    pkgs=1
   fi
+  rm -f PKGS.NEW
 fi
-if [ "$made" = 0 ]; then
-  echo "No package list at $status_file: building the sample field notes instead."
-  inf=DEMO.INF db='\DEMO\DEMO' scr=DEMO.SCR
-  what="the sample field notes of samples/"
-fi
-
-echo "KX_DRIVES=$KX_DRIVES"
-echo "C:\\KXFORGE> VJ_CHAIN $inf $db $scr"
-status=0
-./vj_chain "$inf" "$db" "$scr" > BUILD.LOG 2>&1 || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "The build stopped (exit code $status). The end of its screen ($demo/KXFORGE/BUILD.LOG):"
-  tail -n 15 BUILD.LOG
-  for e in VJ*.ERR; do [ -e "$e" ] && { echo "--- $e"; cat "$e"; echo; }; done
-  exit 1
-fi
+[ "$pkgs" = 1 ] || echo "No package list at $status_file: the package list database is not built."
 
 # A DOS path of drive C as the host file, components matched without regard to case
 # (the counting programs write the level files' extensions in lower case).
@@ -84,31 +84,72 @@ host_of() {
 }
 dos_of() { case "$1" in \\*) printf 'C:%s' "$1" ;; *) printf 'C:\\KXFORGE\\%s' "$1" ;; esac; }
 
-# The configuration file is named on the first line of the temporary configuration file.
-cfg=$(head -n 1 "$(host_of "$db.TMP")" | tr -d '\r')
-echo
-echo "Built the database of $what:"
-for f in "$db.VJD" "$db.LV1" "$db.LV2" "$db.LV3" "$db.LV4" "$cfg"; do
-  h=$(host_of "$f")
-  printf '  %-20s %9s bytes  %s\n' "$(dos_of "$f")" "$(stat -c %s "$h")" "$h"
-done
-echo "The kit's screens are in $demo/KXFORGE/BUILD.LOG."
+# build <what> <inf> <db_name> <script> <tagged files...>: VJ_CHAIN builds the
+# database unless its files are there and newer than every input.
+build() {
+  local what=$1 inf=$2 db=$3 scr=$4
+  shift 4
+  local tmp cfg f stale=0
+  tmp=$(host_of "$db.TMP")
+  # The configuration file is named on the first line of the temporary configuration file.
+  cfg=$(head -n 1 "$tmp" | tr -d '\r')
+  for f in "$db.VJD" "$db.LV1" "$db.LV2" "$db.LV3" "$db.LV4" "$cfg"; do
+    [ -e "$(host_of "$f")" ] || stale=1
+  done
+  if [ "$stale" = 0 ]; then
+    for f in "$inf" "$scr" "$@" STOPWORD.LST $kit_programs; do
+      [ "$(host_of "$f")" -nt "$(host_of "$cfg")" ] && stale=1
+    done
+    [ "$tmp" -nt "$(host_of "$cfg")" ] && stale=1
+  fi
+  echo
+  if [ "$stale" = 0 ]; then
+    echo "The database of $what is up to date:"
+  else
+    echo "C:\\KXFORGE> VJ_CHAIN $inf $db $scr"
+    local status=0
+    local log=${db##*\\}.LOG
+    ./vj_chain "$inf" "$db" "$scr" > "$log" 2>&1 || status=$?
+    local errs
+    errs=$(ls VJ*.ERR 2>/dev/null || true)
+    if [ "$status" -ne 0 ] || [ -n "$errs" ] || [ ! -e "$(host_of "$cfg")" ]; then
+      echo "The build of $what stopped (exit code $status). The end of its screen ($kit/$log):"
+      tail -n 15 "$log"
+      for f in $errs; do echo "--- $f"; cat "$f"; echo; done
+      exit 1
+    fi
+    echo "Built the database of $what:"
+  fi
+  for f in "$db.VJD" "$db.LV1" "$db.LV2" "$db.LV3" "$db.LV4" "$cfg"; do
+    printf '  %-20s %9s bytes  %s\n' "$(dos_of "$f")" "$(stat -c %s "$(host_of "$f")")" "$(host_of "$f")"
+  done
+}
 
-# The search program opens the database through the configuration file's name
-# without its extension, with the database files on drive C.
-prefix=${cfg%.*}
-search_cmd="cd '$demo/KXFORGE' && KX_DRIVES='C=$demo' '$bindir/kxlocate' '$prefix' C"
-if [ ! -x "$bindir/kxlocate" ]; then
-  echo "The search program kxlocate is not built in $bindir."
-  exit 0
+# help <texts prefix> <help file>: the database's help file, made by KXAIDGEN from
+# the help texts of samples/ (a drive S shows that folder).
+help() {
+  KX_DRIVES="C=$demo;S=$repo/samples" ./kxaidgen "S:\\$1" "$2" > /dev/null
+  printf '  %-20s %9s bytes  %s\n' "$2" "$(stat -c %s "$(host_of "${2#C:}")")" "$(host_of "${2#C:}")"
+}
+
+build "the sample field notes of samples/" DEMO.INF '\DEMO\DEMO' DEMO.SCR NOTES1.TAG NOTES2.TAG
+help 'help\DEMO' 'C:\DEMO\DEMO.HLP'
+if [ "$pkgs" = 1 ]; then
+  build "the packages installed on this machine ($status_file)" PKGS.INF '\DB\PKGS' PKGS.SCR PKGS.TAG
+  help 'help\PKGS' 'C:\DB\PKGS.HLP'
 fi
-[ -x "$bindir/kxpick" ] &&
-  echo "The menu launcher: cd '$demo/KXFORGE' && KX_DRIVES='C=$demo' ./kxpick KXPICK.MNU"
+echo
+echo "The kit's screens of each build are in $kit/<name>.LOG."
+
+# The search program opens a database through its configuration file's name
+# without the extension, with the database files on drive C.
+run="cd '$kit' && KX_DRIVES='C=$demo'"
+echo "The menu launcher:          $run ./kxpick KXPICK.MNU"
+echo "Search the field notes:     $run ./kxlocate DEMO C"
+[ "$pkgs" = 1 ] && echo "Search the package list:    $run ./kxlocate '\\DB\\PKGS' C"
+echo "Saved search sets and output files go to C:\\KXFORGE, that is $kit."
 if [ -t 1 ] && [ -t 0 ]; then
-  echo "Opening it in KXLOCATE (Quit with Q)..."
+  echo "Opening the $([ "$pkgs" = 1 ] && echo package list || echo field notes) in KXLOCATE (F1 help, Q quits)..."
   sleep 1
-  "$bindir/kxlocate" "$prefix" C
-  echo "To search it again: $search_cmd"
-else
-  echo "To search it: $search_cmd"
+  if [ "$pkgs" = 1 ]; then ./kxlocate '\DB\PKGS' C; else ./kxlocate DEMO C; fi
 fi

@@ -34,6 +34,7 @@ const char* const err_messages[] = {
     " SET FILE ERROR:  INVALID SEARCH SET FILE ",
     " SET FILE ERROR:  DATABASE INFO MISMATCH ",
     " NOT ENOUGH DISK SPACE FOR OUTPUT FILE ",
+    " DATABASE FILE IS DAMAGED ",
 };
 constexpr int kNumMessages = sizeof err_messages / sizeof err_messages[0];
 
@@ -290,8 +291,8 @@ void MainMenu() {
         }
         FreeRecTag();
         Hits = ExecuteSearch();
-        if (Hits == -1) {
-          ShowErrorMessage(12, 0);
+        if (Hits == -1 || Hits == kSearchDamaged) {
+          ShowErrorMessage(Hits == -1 ? 12 : 18, 0);
           Hits = 0;
         } else if (Hits == 0) {
           ShowErrorMessage(3, 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "build/common/dbase.h"
 #include "platform/dosfs.h"
 #include "platform/printer.h"
 #include "search/kxl_out.h"
@@ -137,6 +138,14 @@ int GetSaveName(int out_format) {
     if (r <= 0) {
       W_RESTOR(0, 21, 0, 24, 79, saved.p, 0);
       return 0;
+    }
+    // A table named .DBT would be its own memo file: records over memo blocks.
+    // Refused before the file is opened, so that an existing memo file survives.
+    if (out_format == 3 && kit::HasMemoExtension(FileName)) {
+      SHOWSTR(0, 21, 1, static_cast<int16_t>(Color1), " .DBT NAMES THE MEMO FILE, NOT THE TABLE: ");
+      SHOWSTRI(0, 21, 43, static_cast<int16_t>(Color1), FileName, 16);
+      STRK_ANY(0, 22, 4, static_cast<int16_t>(Color1));
+      continue;
     }
     last_format = out_format;
     FP_Out = plat::dos_fopen(FileName, r == 2 ? "ab" : "wb");

@@ -1,12 +1,14 @@
 // KXL_OUT writers: WriteData and the five output formats (ASCII with a name column,
 // fixed columns, delimited, dBASE III table with its memo file, graphics symbols),
-// byte for byte; the walk over the hit list and the progress strip.
+// byte for byte; the walk over the hit list and the progress strip. Every file is
+// written so that the usual readers of its format take back each value whole.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "build/common/dbase.h"
 #include "build/common/le.h"
 #include "build/common/terms.h"
 #include "platform/dosfs.h"
@@ -84,12 +86,12 @@ bool Chosen(int f) { return f >= 0 && f < NumFields && Fields[f].Selected[1] == 
 // How a field is laid out in fixed and dBASE output: L counts as C, and a C or L
 // field over 255 columns is a long character field (B) that dBASE keeps as a memo.
 // A dBASE column holds at most 255 bytes (its descriptor has one width byte), so a
-// line field (c) over 255 columns goes to the memo file as M does, its lines and
-// all; as a column it would leave descriptors that disagree with the records.
+// line field (c) or a number field (N, n) over 255 columns goes to the memo file as
+// M does; as a column it would leave descriptors that disagree with the records.
 char ColumnKind(const FieldData& fd, bool dbase) {
   char t = fd.Type == 'L' ? 'C' : fd.Type;
   if (t == 'C' && fd.Length > 255) t = 'B';
-  if (dbase && t == 'c' && fd.Length > 255) t = 'M';
+  if (dbase && (t == 'c' || t == 'N' || t == 'n') && fd.Length > 255) t = 'M';
   return t;
 }
 
@@ -99,8 +101,31 @@ int ColumnWidth(const FieldData& fd, bool dbase) {
   return fd.Length > 0 ? fd.Length : 0;
 }
 
-void Put(std::string& out, const unsigned char* d, int len) {
-  out.append(reinterpret_cast<const char*>(d), static_cast<size_t>(len));
+// Where a value's bytes go. A record's data holds NUL between the lines of c and M
+// values and may hold any control byte of its own (a TAB, a lone CR); each is
+// written as itself unless it would break the file around it: NUL (cut short by
+// C readers), CR, LF and Ctrl-Z (end a line or a text file) in the text formats,
+// NUL in a dBASE column, Ctrl-Z (the end mark) in a memo. Such a byte becomes a
+// blank; a memo's NULs are its line breaks and become CR LF before this table.
+enum Sink { kText, kColumn, kMemoText };
+constexpr struct {
+  unsigned char byte;
+  bool blank[3];   // kText, kColumn, kMemoText
+} kBlanked[] = {
+    {0x00, {true, true, true}},
+    {0x0A, {true, false, false}},
+    {0x0D, {true, false, false}},
+    {0x1A, {true, false, true}},
+};
+
+char OutByte(unsigned char b, Sink sink) {
+  for (const auto& x : kBlanked)
+    if (x.byte == b && x.blank[sink]) return ' ';
+  return static_cast<char>(b);
+}
+
+void Put(std::string& out, const unsigned char* d, int len, Sink sink = kText) {
+  for (int i = 0; i < len; ++i) out += OutByte(d[i], sink);
 }
 
 // A long value broken at a blank within the last 31 places of every 60.
@@ -134,6 +159,7 @@ void PutLines(std::string& out, const unsigned char* d, int len, const char* sep
   Put(out, d + start, len - start);
 }
 
+// A value of 60 bytes or less stands on one line, its line breaks as blanks.
 void PutValue(std::string& out, const FieldData& fd, const Entry& e, const char* sep) {
   if (e.len <= kWrapWidth)
     Put(out, e.d, e.len);
@@ -180,10 +206,24 @@ void WriteAscii(std::string& out, const ParsedRec& pr) {
   });
 }
 
-// DelimChar 0 (the option /D= with no character) encloses nothing rather than
-// putting NUL bytes into a text file.
-void PutDelim(std::string& out) {
-  if (DelimChar != 0) out += static_cast<char>(DelimChar);
+// A delimited item as CSV readers take it back: enclosed in DelimChar, with every
+// DelimChar inside doubled. Numbers (always false) are enclosed only when they hold
+// the comma or the delimiter, which would otherwise split or end the item. With
+// /D= and no character nothing is enclosed unless it must be, and then in the
+// double quote, rather than putting NUL bytes into a text file.
+void PutItem(std::string& out, const std::string& v, bool always) {
+  const char q = DelimChar != 0 ? static_cast<char>(DelimChar) : '"';
+  const bool must = v.find(',') != std::string::npos || v.find(q) != std::string::npos;
+  if (!must && !(always && DelimChar != 0)) {
+    out += v;
+    return;
+  }
+  out += q;
+  for (char c : v) {
+    out += c;
+    if (c == q) out += q;
+  }
+  out += q;
 }
 
 void WriteDelimited(std::string& out, const ParsedRec& pr) {
@@ -191,10 +231,9 @@ void WriteDelimited(std::string& out, const ParsedRec& pr) {
   WalkFields(pr, [&](int f, const Entry* e) {
     if (!first) out += ',';
     first = false;
-    bool quoted = Fields[f].Type != 'N';
-    if (quoted) PutDelim(out);
-    if (e != nullptr) PutValue(out, Fields[f], *e, kDelimSep);
-    if (quoted) PutDelim(out);
+    std::string v;
+    if (e != nullptr) PutValue(v, Fields[f], *e, kDelimSep);
+    PutItem(out, v, Fields[f].Type != 'N');
   });
 }
 
@@ -204,10 +243,10 @@ void WriteDelimitedHeader(std::string& out) {
     if (!Chosen(f)) continue;
     if (!first) out += ',';
     first = false;
-    out += '"';
+    std::string name;
     for (int i = 0; i < 14 && Fields[f].Name[i] != '\0' && Fields[f].Name[i] != ' '; ++i)
-      out += Fields[f].Name[i];
-    out += '"';
+      name += Fields[f].Name[i];
+    PutItem(out, name, true);
   }
   out += "\r\n";
 }
@@ -232,7 +271,7 @@ long WriteMemo(MemoFile& mf, const FieldData& fd, const Entry& e) {
       m += "\r\n";
       continue;
     }
-    m += static_cast<char>(b);
+    m += OutByte(b, kMemoText);
     if (!breaks || ++count < kMemoLine) continue;
     size_t q = m.size();
     while (q > line_start && m[q - 1] != ' ') --q;
@@ -243,7 +282,7 @@ long WriteMemo(MemoFile& mf, const FieldData& fd, const Entry& e) {
     }
     count = 0;
   }
-  m += '\x1a';
+  m += "\x1a\x1a";   // dBASE III ends a memo with two; readers look for the pair
   size_t blocks = m.size() / kMemoBlock + 1;
   m.resize(blocks * kMemoBlock, '\0');
   if (mf.f != nullptr) {
@@ -254,51 +293,79 @@ long WriteMemo(MemoFile& mf, const FieldData& fd, const Entry& e) {
   return at;
 }
 
-// Fixed (dbase false) and dBASE records: one line of columns in table order.
+// What a dBASE N column can hold: a sign, digits and at most one decimal point,
+// trailing blanks allowed. Readers refuse the table or read another number for
+// anything else ("1,234" comes back as 1.234 or not at all).
+bool DbaseNumber(const unsigned char* d, int len) {
+  while (len > 0 && d[len - 1] == ' ') --len;
+  int i = 0, digits = 0, points = 0;
+  if (i < len && (d[i] == '-' || d[i] == '+')) ++i;
+  for (; i < len; ++i) {
+    if (d[i] >= '0' && d[i] <= '9') ++digits;
+    else if (d[i] == '.' && points++ == 0) continue;
+    else return false;
+  }
+  return digits > 0 || len == 0;
+}
+
+// A number right-aligned in its column, without the blanks that lead it. One that
+// does not fit shows the column full of '*', as dBASE shows an overflow: cut, it
+// would be another number. So does a dBASE value that is no dBASE number.
+void PlaceNumber(std::string& line, size_t at, int width, const unsigned char* d, int len, Sink sink) {
+  while (len > 0 && *d == ' ') {
+    ++d;
+    --len;
+  }
+  if (len > width || (sink == kColumn && !DbaseNumber(d, len))) {
+    line.replace(at, static_cast<size_t>(width), static_cast<size_t>(width), '*');
+    return;
+  }
+  for (int i = 0; i < len; ++i) line[at + static_cast<size_t>(width - len + i)] = OutByte(d[i], sink);
+}
+
+// Fixed (dbase false) and dBASE records: one line of columns in table order. A
+// value longer than its column is cut to it, so that every column and the next
+// record's deletion flag stay where the header puts them.
 void WriteColumns(std::string& out, const ParsedRec& pr, bool dbase, MemoFile* mf) {
   size_t width = dbase ? 1 : 0;
   for (int f = 0; f < NumFields; ++f)
     if (Chosen(f)) width += static_cast<size_t>(ColumnWidth(Fields[f], dbase));
   std::string line(width, ' ');
-  // Values longer than their column run on into the next ones, but never past the line.
-  auto place = [&](long at, const unsigned char* d, int len) {
-    for (int i = 0; i < len; ++i)
-      if (at + i >= 0 && static_cast<size_t>(at + i) < line.size()) line[at + i] = static_cast<char>(d[i]);
-  };
-  long pos = dbase ? 1 : 0;
+  const Sink sink = dbase ? kColumn : kText;
+  size_t pos = dbase ? 1 : 0;
   for (int f = 0; f < NumFields; ++f) {
     if (!Chosen(f)) continue;
     const FieldData& fd = Fields[f];
+    const int cols = ColumnWidth(fd, dbase);
     const Entry* e = nullptr;
     for (const Entry& x : pr.entries)
       if (x.num == f) {
         e = &x;
         break;
       }
-    char kind = ColumnKind(fd, dbase);
     if (e != nullptr) {
-      switch (kind) {
+      switch (ColumnKind(fd, dbase)) {
         case 'N':
         case 'n':
-          place(pos + fd.Length - e->len, e->d, e->len);
+          PlaceNumber(line, pos, cols, e->d, e->len, sink);
           break;
         case 'C':
         case 'c':
-          place(pos, e->d, e->len);
+          for (int i = 0; i < e->len && i < cols; ++i) line[pos + static_cast<size_t>(i)] = OutByte(e->d[i], sink);
           break;
         case 'B':
         case 'M':
           if (dbase && mf != nullptr && e->len > 0 && !(e->len == 1 && e->d[0] == ' ')) {
             char num[24];
             std::snprintf(num, sizeof num, "%10ld", WriteMemo(*mf, fd, *e));
-            place(pos, reinterpret_cast<const unsigned char*>(num), kMemoWidth);
+            line.replace(pos, kMemoWidth, num, kMemoWidth);
           }
           break;
         default:
           break;
       }
     }
-    pos += ColumnWidth(fd, dbase);
+    pos += static_cast<size_t>(cols);
   }
   out += line;
 }
@@ -307,6 +374,24 @@ bool IsMemoColumn(const FieldData& fd) {
   char k = ColumnKind(fd, true);
   return k == 'M' || k == 'B';
 }
+
+// The descriptor's type letter: only those dBASE III defines, or readers refuse the
+// whole table. Line fields, word-indexed numbers (several numbers in one value)
+// and logical fields of any width are character columns.
+constexpr struct {
+  char type;
+  char letter;
+} kDbaseLetter[] = {{'C', 'C'}, {'c', 'C'}, {'L', 'C'}, {'n', 'C'}, {'N', 'N'}, {'D', 'D'}, {'M', 'M'}};
+
+char DbaseLetter(const FieldData& fd) {
+  if (IsMemoColumn(fd)) return 'M';
+  for (const auto& x : kDbaseLetter)
+    if (x.type == fd.Type) return x.letter;
+  return 'C';
+}
+
+constexpr int kCodePageByte = 29;    // the language driver byte
+constexpr unsigned char kCodePage437 = 0x01;
 
 void WriteDbaseHeader(std::string& out, long recs) {
   int nflds = 0;
@@ -330,6 +415,8 @@ void WriteDbaseHeader(std::string& out, long recs) {
   kit::put32(&h[4], static_cast<int32_t>(recs));
   kit::putu16(&h[8], static_cast<uint16_t>(32 * nflds + 33));
   kit::putu16(&h[10], static_cast<uint16_t>(reclen));
+  // The text is code page 437 as the data holds it; without the mark readers guess another.
+  h[kCodePageByte] = kCodePage437;
   unsigned char* d = &h[32];
   for (int f = 0; f < NumFields; ++f) {
     if (!Chosen(f)) continue;
@@ -343,9 +430,10 @@ void WriteDbaseHeader(std::string& out, long recs) {
       }
       d[i] = static_cast<unsigned char>(c == ' ' ? '_' : c);
     }
-    d[11] = static_cast<unsigned char>(IsMemoColumn(fd) ? 'M' : fd.Type);
-    d[16] = static_cast<unsigned char>(IsMemoColumn(fd) ? kMemoWidth : (fd.Length & 0xFF));
-    d[17] = static_cast<unsigned char>((fd.Type == 'N' || fd.Type == 'n') ? fd.DecPlc : 0);
+    const char letter = DbaseLetter(fd);
+    d[11] = static_cast<unsigned char>(letter);
+    d[16] = static_cast<unsigned char>(ColumnWidth(fd, true) & 0xFF);
+    d[17] = static_cast<unsigned char>(letter == 'N' ? fd.DecPlc : 0);
     d += 32;
   }
   h.back() = 0x0D;
@@ -402,6 +490,47 @@ void WriteGraphics(std::string& out, const ParsedRec& pr, float& lat, float& lon
   out += buf;
 }
 
+// A record of the data file by its hit entry into the writer's own buffer, as the
+// data holds it; returns the bytes read.
+int ReadRecord(const kit::HitEntry& h, std::vector<unsigned char>& buf) {
+  buf.assign(static_cast<size_t>(h.RecLen) + 2, 0);
+  size_t got = 0;
+  if (DBFile[4] != nullptr && h.RecLen > 0 && std::fseek(DBFile[4], h.VjdOffset, SEEK_SET) == 0)
+    got = std::fread(buf.data(), 1, static_cast<size_t>(h.RecLen), DBFile[4]);
+  return static_cast<int>(got);
+}
+
+// The record given lives in the page cache, where the full-record view marks the
+// query's terms with the codes 1 to 31 and, clearing the marks, turns a control
+// byte of the data (a TAB) into a letter or NUL. So it is read again from the data
+// file when a cache slot names its hit. A record from elsewhere is copied with each
+// code that stands for a letter replaced by it; other bytes stay as they are. The
+// record given itself is never changed: the view goes on showing it.
+int GivenRecord(const unsigned char* rec, std::vector<unsigned char>& buf) {
+  buf.clear();
+  if (rec == nullptr) return 0;
+  for (int s = MinRec; s >= 0 && s <= MaxRec && s < kPageSlots; ++s) {
+    const long hit = RALoRec + (s - MinRec);
+    if (RecAddr[s] != rec || hit < 1 || hit > Hits) continue;
+    FILE* hits = plat::dos_fopen("leftside.vjd", "rb");
+    if (hits == nullptr) break;
+    unsigned char entry[kit::kHitEntrySize];
+    const bool have = std::fseek(hits, (hit - 1) * kit::kHitEntrySize, SEEK_SET) == 0 &&
+                      std::fread(entry, 1, sizeof entry, hits) == sizeof entry;
+    std::fclose(hits);
+    if (!have) break;
+    const int got = ReadRecord(kit::GetHitEntry(entry), buf);
+    if (got > 0) return got;
+    break;
+  }
+  const int len = GivenLength(rec);
+  buf.assign(rec, rec + len);
+  ParsedRec pr = ParseRecord(buf.data(), len);
+  for (int b = pr.data_start; b < len; ++b)
+    if (buf[b] >= 1 && buf[b] <= 31 && HiliteChar[buf[b]] != 0) buf[b] = static_cast<unsigned char>(HiliteChar[buf[b]]);
+  return len;
+}
+
 void Emit(const std::string& s) {
   if (!s.empty()) std::fwrite(s.data(), 1, s.size(), FP_Out);
 }
@@ -448,9 +577,8 @@ void WriteData(unsigned char* recaddress, int out_format, long num_out) {
     WriteDbaseHeader(out, recs_tagged);
     for (int f = 0; f < NumFields; ++f) memo_found = memo_found || (Chosen(f) && IsMemoColumn(Fields[f]));
     if (memo_found) {
-      std::string name = FileName;
-      if (!name.empty()) name.back() = 'T';
-      memo.f = plat::dos_fopen(name, "w+b");
+      // A table named like its memo file (the dialog refuses one) keeps its records.
+      if (!kit::HasMemoExtension(FileName)) memo.f = plat::dos_fopen(kit::MemoFileName(FileName), "w+b");
       if (memo.f != nullptr) {
         std::vector<char> zero(kMemoBlock, 0);
         std::fwrite(zero.data(), 1, zero.size(), memo.f);
@@ -484,24 +612,13 @@ void WriteData(unsigned char* recaddress, int out_format, long num_out) {
     for (long i = 0; i < in_block && !done; ++i) {
       bool tagged = RecTag != nullptr && CurrentRecord <= Hits && RecTag[CurrentRecord] == kOutTagged;
       if (tagged || num_out == 1 || OutRecs == 1) {
-        unsigned char* rec;
-        int reclen;
+        int reclen = 0;
         if (num_out == 1) {
-          rec = recaddress;
-          reclen = rec != nullptr ? GivenLength(rec) : 0;
+          reclen = GivenRecord(recaddress, recbuf);
         } else {
-          kit::HitEntry h = kit::GetHitEntry(WB[0] + i * kit::kHitEntrySize);
-          reclen = h.RecLen;
-          recbuf.assign(static_cast<size_t>(reclen) + 2, 0);
-          size_t got = 0;
-          if (DBFile[4] != nullptr && std::fseek(DBFile[4], h.VjdOffset, SEEK_SET) == 0)
-            got = std::fread(recbuf.data(), 1, static_cast<size_t>(reclen), DBFile[4]);
-          reclen = static_cast<int>(got);
-          rec = recbuf.data();
+          reclen = ReadRecord(kit::GetHitEntry(WB[0] + i * kit::kHitEntrySize), recbuf);
         }
-        ParsedRec pr = ParseRecord(rec, reclen);
-        for (int b = pr.data_start; b < pr.length; ++b)
-          if (rec[b] >= 1 && rec[b] <= 31) rec[b] = static_cast<unsigned char>(HiliteChar[rec[b]]);
+        ParsedRec pr = ParseRecord(recbuf.data(), reclen);
         out.clear();
         switch (out_format) {
           case 0: WriteAscii(out, pr); break;

@@ -74,20 +74,73 @@ size_t ReadLV1(unsigned char* to, size_t bytes) {
   return DBFile[1] == nullptr ? 0 : std::fread(to, 1, bytes, DBFile[1]);
 }
 
-// The set's list into WB[0..] as sorted blocks, every three merged into a run of the
-// current work file. Returns the buffers still filled (bufnum) for the last BufMerge.
-int BuildSetList(int setnum) {
-  const SearchSetData& s = SearchSet[setnum];
-  if (IsYearTableSet(s)) return SearchYearTable(setnum) == -1 ? 0 : 1;
-  if (s.AdjDist != 0) {
-    AdjacencySearch(setnum);
-    return 1;
+// The work file of the set being gathered; a long adjacency pair that sorts its terms
+// through work files of their own creates it anew afterwards.
+const char* WorkFile = Lfile;
+// Set when a file read during the search proves damaged; the search then stops.
+bool Damaged = false;
+constexpr long kYearsDamaged = -2;   // SearchYearTable: the year table is damaged
+
+// ---- Damage checks -----------------------------------------------------------------
+// A posting count or address of a set comes from db_name.LV2 or a search-set file. A
+// damaged one (0x7FFFFFFF) used to send the search reading, sorting and merging far
+// past the end of db_name.LV1 for minutes; anything that does not lie within the file,
+// on a whole posting, is damage and the search reads nothing.
+bool RangeFits(int32_t addr, int32_t count, int64_t lv1_size) {
+  if (count == 0) return true;
+  if (count < 0 || addr < 0 || addr % kEntry != 0) return false;
+  return static_cast<int64_t>(addr) + static_cast<int64_t>(kEntry) * count <= lv1_size;
+}
+
+// The year table's header against its size: numrecs records of 8 + numyears bytes
+// after the 6-byte header, exactly as the year-table maker writes them.
+struct YearHead {
+  int16_t numrecs = 0, numyears = 0, startyear = 0;
+};
+bool ReadYearHead(FILE* f, YearHead& h) {
+  unsigned char head[6];
+  if (std::fread(head, 1, sizeof head, f) != sizeof head) return false;
+  h.numrecs = static_cast<int16_t>(head[0] | head[1] << 8);
+  h.numyears = static_cast<int16_t>(head[2] | head[3] << 8);
+  h.startyear = static_cast<int16_t>(head[4] | head[5] << 8);
+  const int64_t size = plat::file_size(f);
+  return h.numrecs >= 0 && h.numyears >= 1 &&
+         size == 6 + static_cast<int64_t>(h.numrecs) * (kEntry + h.numyears);
+}
+
+// A year table that does not open is no damage: the set says so itself and stays empty.
+bool YearTableFits() {
+  FILE* f = plat::dos_fopen(YearFile, "rb");
+  if (f == nullptr) return true;
+  YearHead h;
+  const bool fits = ReadYearHead(f, h);
+  std::fclose(f);
+  return fits;
+}
+
+bool QueryFitsTheFiles() {
+  const int64_t lv1_size = DBFile[1] == nullptr ? 0 : plat::file_size(DBFile[1]);
+  for (int i = 0; i < NumSets; ++i) {
+    const SearchSetData& s = SearchSet[i];
+    if (IsYearTableSet(s)) {
+      if (!YearTableFits()) return false;
+      continue;
+    }
+    if (!RangeFits(s.MainAddr, s.Count, lv1_size)) return false;
+    if (s.AdjDist != 0 && !RangeFits(s.Address2, s.Count2, lv1_size)) return false;
   }
-  const int32_t count = s.Count < 0 ? 0 : s.Count;
+  return true;
+}
+
+// The `count` postings from `addr` into WB[0..] as sorted blocks, every three merged
+// into a run of the current work file. Returns the buffers still filled (bufnum) for
+// the last BufMerge.
+int GatherRange(int32_t addr, int32_t count) {
+  if (count < 0) count = 0;
   const int32_t segments = count / kBlockEntries;
   const int32_t remainder = count - kBlockEntries * segments;
   int bufnum = 0;
-  if (DBFile[1] != nullptr) std::fseek(DBFile[1], s.MainAddr, SEEK_SET);
+  if (DBFile[1] != nullptr) std::fseek(DBFile[1], addr, SEEK_SET);
   for (int32_t seg = 0; seg < segments; ++seg) {
     const size_t got = ReadLV1(WB[bufnum], kBlockBytes);
     if (got < static_cast<size_t>(kBlockBytes)) std::memset(WB[bufnum] + got, 0xFF, kBlockBytes - got);
@@ -111,8 +164,24 @@ int BuildSetList(int setnum) {
   return bufnum;
 }
 
+// The set's list into WB[0..]; returns the buffers still filled for the last BufMerge.
+int BuildSetList(int setnum) {
+  const SearchSetData& s = SearchSet[setnum];
+  if (IsYearTableSet(s)) {
+    const long got = SearchYearTable(setnum);
+    if (got == kYearsDamaged) Damaged = true;
+    return got < 0 ? 0 : 1;
+  }
+  if (s.AdjDist != 0) {
+    AdjacencySearch(setnum);
+    return 1;
+  }
+  return GatherRange(s.MainAddr, s.Count);
+}
+
 // Gathers one set into the work file `name` and sorts it; returns the entry count.
 int32_t GatherSet(int setnum, const char* name) {
+  WorkFile = name;
   MAKE_TEMP(name);
   BufMerge(BuildSetList(setnum));
   return MERGE_FILES(WB[0], WB[1], WB[2], WB[3]);
@@ -194,9 +263,12 @@ long ExecuteSearch() {
   std::memset(Fake, 0, 10);
   std::memset(Fake + 10, 0xFF, 20);
   Status(kSearching);
+  Damaged = false;
 
   if (NumSets <= 0) {
     Hits = 0;
+  } else if (!QueryFitsTheFiles()) {
+    Hits = kSearchDamaged;
   } else {
     ShowSearchSet(0, 0, Color8 + 128);
     bool room = DiskCheck();
@@ -206,15 +278,16 @@ long ExecuteSearch() {
       Hits = GatherSet(0, Lfile);
       ShowSearchSet(0, 0, Color7);
       if (NumSets > 1) Status(kSearching);
-      for (int setnum = 1; setnum < NumSets && room; ++setnum) {
+      for (int setnum = 1; setnum < NumSets && room && !Damaged; ++setnum) {
         if (!(room = DiskCheck())) break;
         ShowSearchSet(0, setnum, Color8 + 128);
         GatherSet(setnum, Rfile);
+        if (Damaged) break;
         Status(kMerging);
         if (JoinFn join = JoinOf(SearchSet[setnum].SearchType)) Hits = join(WB[0], WB[1], WB[2], WB[3]);
         ShowSearchSet(0, setnum, Color7);
       }
-      Hits = room ? RemoveDups() : -1;
+      Hits = Damaged ? kSearchDamaged : room ? RemoveDups() : -1;
     }
   }
   sorthits::WriteWorkFiles();
@@ -222,64 +295,161 @@ long ExecuteSearch() {
   return Hits;
 }
 
+// ---- Adjacency pairs and year spans ---------------------------------------------------
+namespace {
+
+const char* const kTermFile[2] = {"adjterm1.vjd", "adjterm2.vjd"};
+
+// Adds one entry to the set's list in WB[0]; a full buffer is first merged into the
+// set's work file as a gathered block, so that a list of any length is kept whole.
+void AddToList(long& off0, const unsigned char* entry) {
+  if (off0 == kBlockBytes) {
+    std::memset(WB[0] + kBlockBytes, 0xFF, kBufferMarkBytes);
+    BufMerge(1);
+    off0 = 0;
+  }
+  std::memcpy(WB[0] + off0, entry, kEntry);
+  off0 += kEntry;
+}
+
+uint64_t SortKey(const unsigned char* e) {
+  return static_cast<uint64_t>(HitOffset(e)) << 32 | static_cast<uint64_t>(HitWord(e)) << 16 |
+         static_cast<uint64_t>(e[6] | e[7] << 8);
+}
+
+// One term's postings in (VjdOffset, WordNum) order, read forward only: a list of at
+// most 8000 lies whole in its buffer; a longer one is read one buffer at a time from
+// db_name.LV1 when it is stored in order there, else from the work file it was sorted
+// into.
+class PostingList {
+ public:
+  PostingList(unsigned char* buf, long entries) : buf_(buf), end_(kEntry * entries) {}
+  PostingList(unsigned char* buf, FILE* file, int64_t pos, int64_t entries)
+      : buf_(buf), file_(file), pos_(pos), left_(entries) {
+    Refill();
+  }
+  bool More() const { return at_ < end_; }
+  const unsigned char* Cur() const { return buf_ + at_; }
+  uint32_t Rec() const { return HitOffset(Cur()); }
+  unsigned Word() const { return HitWord(Cur()); }
+  bool InRecord(uint32_t rec) const { return More() && Rec() == rec; }
+  void Next() {
+    at_ += kEntry;
+    if (at_ == end_ && left_ > 0) Refill();
+  }
+
+ private:
+  void Refill() {
+    at_ = end_ = 0;
+    if (file_ == nullptr || left_ <= 0) return;
+    const int64_t want = left_ < kBlockEntries ? left_ : kBlockEntries;
+    std::fseek(file_, static_cast<long>(pos_), SEEK_SET);
+    const size_t got = std::fread(buf_, kEntry, static_cast<size_t>(want), file_);
+    pos_ += kEntry * static_cast<int64_t>(got);
+    left_ = got < static_cast<size_t>(want) ? 0 : left_ - want;
+    end_ = kEntry * static_cast<long>(got);
+  }
+  unsigned char* buf_;
+  FILE* file_ = nullptr;
+  int64_t pos_ = 0, left_ = 0;
+  long at_ = 0, end_ = 0;
+};
+
+// Whether the `count` postings from `addr` already stand in record order, as the kit
+// stores them; `buf` is scratch for the windows.
+bool StoredInOrder(unsigned char* buf, int32_t addr, int32_t count) {
+  PostingList list(buf, DBFile[1], addr, count);
+  for (uint32_t last = 0; list.More(); list.Next()) {
+    if (list.Rec() < last) return false;
+    last = list.Rec();
+  }
+  return true;
+}
+
+}  // namespace
+
 long AdjacencySearch(int s_num) {
   const SearchSetData& s = SearchSet[s_num];
-  // Each term's postings must fit one work buffer; more than 8000 are cut to 8000.
-  const int32_t count1 = s.Count < 0 ? 0 : (s.Count > kBlockEntries ? kBlockEntries : s.Count);
-  const int32_t count2 = s.Count2 < 0 ? 0 : (s.Count2 > kBlockEntries ? kBlockEntries : s.Count2);
-  const long maxoff1 = kEntry * count1, maxoff2 = kEntry * count2;
-  unsigned char* list1 = WB[1];
-  unsigned char* list2 = WB[2];
-  std::memset(list1, 0xFF, kBlockBytes);
-  std::memset(list2, 0xFF, kBlockBytes);
-  if (DBFile[1] != nullptr) std::fseek(DBFile[1], s.MainAddr, SEEK_SET);
-  ReadLV1(list1, static_cast<size_t>(maxoff1));
-  Status(kSorting);
-  if (count1 > 0) QWIKSORT(list1, static_cast<uint16_t>(count1));
-  if (DBFile[1] != nullptr) std::fseek(DBFile[1], s.Address2, SEEK_SET);
-  ReadLV1(list2, static_cast<size_t>(maxoff2));
-  if (count2 > 0) QWIKSORT(list2, static_cast<uint16_t>(count2));
+  const int32_t count[2] = {s.Count < 0 ? 0 : s.Count, s.Count2 < 0 ? 0 : s.Count2};
+  const int32_t addr[2] = {s.MainAddr, s.Address2};
+  unsigned char* buf[2] = {WB[1], WB[2]};
+  // A term of more than 8000 postings does not fit its buffer. Stored out of order it
+  // is sorted by the engine's own sort into a work file of its own, which takes every
+  // buffer, so before either list is loaded; the set's work file is then begun anew.
+  bool sorted_apart[2] = {false, false};
+  for (int t = 0; t < 2; ++t) {
+    if (count[t] <= kBlockEntries || StoredInOrder(WB[1], addr[t], count[t])) continue;
+    MAKE_TEMP(kTermFile[t]);
+    BufMerge(GatherRange(addr[t], count[t]));
+    MERGE_FILES(WB[0], WB[1], WB[2], WB[3]);
+    sorted_apart[t] = true;
+  }
+  if (sorted_apart[0] || sorted_apart[1]) MAKE_TEMP(WorkFile);
 
-  const unsigned dist = static_cast<unsigned>(s.AdjDist);
-  long off1 = 0, off2 = 0, off0 = 0;
-  long real_hits = 0;
-  // Moves a list past every entry of record `rec`.
-  auto skip_record = [](const unsigned char* list, long& off, long maxoff, uint32_t rec) {
-    while (off < maxoff && HitOffset(list + off) == rec) off += kEntry;
+  FILE* term_file[2] = {nullptr, nullptr};
+  Status(kSorting);
+  for (int t = 0; t < 2; ++t) {
+    if (count[t] > kBlockEntries) {
+      term_file[t] = sorted_apart[t] ? plat::dos_fopen(kTermFile[t], "rb") : DBFile[1];
+      continue;
+    }
+    std::memset(buf[t], 0xFF, kBlockBytes);
+    if (DBFile[1] != nullptr) std::fseek(DBFile[1], addr[t], SEEK_SET);
+    ReadLV1(buf[t], static_cast<size_t>(kEntry) * static_cast<size_t>(count[t]));
+    if (count[t] > 0) QWIKSORT(buf[t], static_cast<uint16_t>(count[t]));
+  }
+  auto make_list = [&](int t) {
+    if (count[t] <= kBlockEntries) return PostingList(buf[t], count[t]);
+    return PostingList(buf[t], term_file[t], sorted_apart[t] ? 0 : addr[t], count[t]);
   };
-  while (off1 < maxoff1 && off2 < maxoff2) {
-    const uint32_t rec1 = HitOffset(list1 + off1), rec2 = HitOffset(list2 + off2);
-    if (rec1 < rec2) {
-      off1 += kEntry;
+  PostingList list1 = make_list(0), list2 = make_list(1);
+
+  // Within a record the lowest entry of list 1 that has an entry of list 2 at most
+  // AdjDist words away is kept: the first match of a pairwise walk (each entry of list 1
+  // against each of list 2 in turn) when both lists are in (VjdOffset, WordNum) order. A list sorted apart is in record order only
+  // (the run merge compares offsets), so the record's words of list 2 are taken whole.
+  const uint64_t dist = static_cast<unsigned>(s.AdjDist);
+  static std::vector<uint16_t> words2;
+  long off0 = 0;
+  long real_hits = 0;
+  while (list1.More() && list2.More()) {
+    const uint32_t rec = list1.Rec();
+    if (rec < list2.Rec()) {
+      list1.Next();
       continue;
     }
-    if (rec1 > rec2) {
-      off2 += kEntry;
+    if (rec > list2.Rec()) {
+      list2.Next();
       continue;
     }
-    const long off2save = off2;
-    for (;;) {
-      const unsigned word1 = HitWord(list1 + off1), word2 = HitWord(list2 + off2);
-      const unsigned min = word1 < word2 ? word1 : word2, max = word1 < word2 ? word2 : word1;
-      if (max - min <= dist) {
-        std::memcpy(WB[0] + off0, list1 + off1, kEntry);
-        off0 += kEntry;
-        ++real_hits;
-        break;
-      }
-      if (off2 + kEntry < maxoff2 && HitOffset(list2 + off2 + kEntry) == rec1) {
-        off2 += kEntry;
-      } else if (off1 + kEntry < maxoff1 && HitOffset(list1 + off1 + kEntry) == rec1) {
-        off1 += kEntry;
-        off2 = off2save;
-      } else {
-        break;
-      }
+    words2.clear();
+    for (; list2.InRecord(rec); list2.Next()) words2.push_back(static_cast<uint16_t>(list2.Word()));
+    std::sort(words2.begin(), words2.end());
+    bool kept = false;
+    uint64_t best = 0;
+    unsigned char entry[kEntry];
+    for (; list1.InRecord(rec); list1.Next()) {
+      const uint64_t word1 = list1.Word();
+      const uint64_t lowest = word1 > dist ? word1 - dist : 0;
+      const auto near = std::lower_bound(words2.begin(), words2.end(), lowest);
+      if (near == words2.end() || *near > word1 + dist) continue;
+      const uint64_t key = SortKey(list1.Cur());
+      if (kept && key >= best) continue;
+      std::memcpy(entry, list1.Cur(), kEntry);
+      best = key;
+      kept = true;
     }
-    skip_record(list1, off1, maxoff1, rec1);
-    skip_record(list2, off2, maxoff2, rec1);
+    if (kept) {
+      AddToList(off0, entry);
+      ++real_hits;
+    }
   }
   std::memset(WB[0] + off0, 0xFF, kBufferMarkBytes);
+  for (int t = 0; t < 2; ++t) {
+    if (!sorted_apart[t]) continue;
+    if (term_file[t] != nullptr) std::fclose(term_file[t]);
+    plat::dos_remove(kTermFile[t]);
+  }
   return real_hits;
 }
 
@@ -291,32 +461,31 @@ long SearchYearTable(int s_num) {
     SHOWSTR(0, 21, 20, static_cast<int16_t>(Color11), "PROBLEM OPENING YEARTABLE FILE ");
     return -1;
   }
-  unsigned char head[6] = {};
-  const size_t got_head = std::fread(head, 1, sizeof head, fp_years);
-  const int16_t numrecs = got_head == sizeof head ? static_cast<int16_t>(head[0] | head[1] << 8) : 0;
-  const int16_t numyears = static_cast<int16_t>(head[2] | head[3] << 8);
-  const int16_t startyear = static_cast<int16_t>(head[4] | head[5] << 8);
+  YearHead h;
+  if (!ReadYearHead(fp_years, h)) {
+    std::fclose(fp_years);
+    return kYearsDamaged;
+  }
   const long first = TermValue(s.Term1), last = TermValue(s.Term2);
   const int16_t span = static_cast<int16_t>(last - first + 1);
-  const long flag0 = first - startyear;
+  const long flag0 = first - h.startyear;
 
-  std::vector<unsigned char> year_buffer(kEntry + (numyears > 0 ? numyears : 0));
-  long year_hits = 0;
-  for (int16_t r = 0; r < numrecs; ++r) {
+  // Record by record, as many blocks of 8000 as the span selects.
+  std::vector<unsigned char> year_buffer(static_cast<size_t>(kEntry + h.numyears));
+  long year_hits = 0, off0 = 0;
+  for (int16_t r = 0; r < h.numrecs; ++r) {
     if (std::fread(year_buffer.data(), 1, year_buffer.size(), fp_years) != year_buffer.size()) break;
     bool all = true;
     // Years outside the table count as years without data.
     for (long j = 0; j < span && all; ++j) {
       const long flag = flag0 + j;
-      all = flag >= 0 && flag < numyears && year_buffer[kEntry + static_cast<size_t>(flag)] == '*';
+      all = flag >= 0 && flag < h.numyears && year_buffer[kEntry + static_cast<size_t>(flag)] == '*';
     }
     if (!all) continue;
-    // One work buffer holds 8000 entries; records beyond that are not taken.
-    if (year_hits == kBlockEntries) break;
-    std::memcpy(WB[0] + kEntry * year_hits, year_buffer.data(), kEntry);
+    AddToList(off0, year_buffer.data());
     ++year_hits;
   }
-  std::memset(WB[0] + kEntry * year_hits, 0xFF, kBufferMarkBytes);
+  std::memset(WB[0] + off0, 0xFF, kBufferMarkBytes);
   std::fclose(fp_years);
   return year_hits;
 }

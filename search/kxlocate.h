@@ -149,7 +149,8 @@ void ShowGetTermMenu();
 void EditQuery();
 
 // ---- KXL_SRCH: search engine, adjacency and year-table sets ------------------------------
-long ExecuteSearch();                               // hits, or -1 for too little disk space
+long ExecuteSearch();                               // hits, -1 too little disk space, kSearchDamaged
+constexpr long kSearchDamaged = -2;                 // a count or address lies outside its database file
 long AdjacencySearch(int s_num);
 long SearchYearTable(int s_num);
 

@@ -1,7 +1,8 @@
-// The kit programs' start (banner and usage), message filling and the error
-// routine WriteError with its error file.
+// The kit programs' start (banner and usage), message filling, the error
+// routine WriteError with its error file, and the same-file test of outputs.
 #include "build/common/kit.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "KX_TOOLS/kx_sound.h"
@@ -96,6 +97,16 @@ void WriteError(int error_num, const std::string& message, const std::string& pr
   if (err) std::fclose(err);
   plat::con_flush();
   plat::exit_process(prog.exit_code);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::string ha, hb;
+  if (!plat::resolve(a, ha) || !plat::resolve(b, hb)) return false;
+  if (ha == hb) return true;
+  if (plat::file_exists(a) || plat::file_exists(b)) return false;
+  for (std::string* h : {&ha, &hb})
+    for (char& c : *h) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ha == hb;
 }
 
 }  // namespace kit

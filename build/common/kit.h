@@ -145,4 +145,11 @@ inline std::string Num(long long v) { return std::to_string(v); }
 [[noreturn]] void WriteError(int error_num, const std::string& message,
                              const std::string& preface = "");
 
+// ---- Files ---------------------------------------------------------------------
+
+// True when two DOS names name one file, so that writing the one would destroy
+// the other. A name of a file that does not exist yet is compared without regard
+// to case, since the file layer matches it so once it is created.
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace kit

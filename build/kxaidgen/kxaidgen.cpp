@@ -8,7 +8,9 @@
 #include <string>
 
 #include "KX_TOOLS/kx_tools.h"
+#include "build/common/kit.h"
 #include "build/common/le.h"
+#include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/process.h"
 
@@ -65,14 +67,30 @@ bool error = false;
   plat::exit_process(0);
 }
 
-// A help file that cannot be created or written is a failed run: no message
-// (the maker reports nothing), but the exit code says so and no half-made
-// table is left behind as if it were a help file.
+// The maker's only messages: a run that cannot make its help file says why,
+// with a beep, and ends with exit code 1.
+enum Fault { kCannotCreate, kCannotWrite, kIsText };
+const char* const kFaults[] = {
+    "\nCould not create help file %s. \n",
+    "\nCould not write help file %s. \n",
+    "\nHelp file %s is also the help text file %s. \n",
+};
+
+[[noreturn]] void Refuse(Fault f) {
+  BEEP();
+  plat::con_write(kit::Fill(kFaults[f], {OutName, FullName}));
+  plat::con_flush();
+  plat::exit_process(1);
+}
+
+// A help file that cannot be written leaves no half-made table behind as if it
+// were a help file.
 [[noreturn]] void Fail() {
   if (fp_in) std::fclose(fp_in);
   if (fp_out) std::fclose(fp_out);
+  fp_in = fp_out = nullptr;
   plat::dos_remove(OutName);
-  plat::exit_process(1);
+  Refuse(kCannotWrite);
 }
 
 void WriteBytes(const void* p, size_t n) {
@@ -113,6 +131,15 @@ bool OpenText(const std::string& number) {
   return fp_in != nullptr;
 }
 
+// The help file is created before the texts are read: one named like a text
+// would be read back as that topic, its text already destroyed.
+void RefuseTextAsOutput() {
+  for (int n = -1; n < kNumbered; ++n) {
+    FullName = Prefix + (n < 0 ? "" : std::to_string(n)) + ".TXT";
+    if (kit::SameFile(OutName, FullName)) Refuse(kIsText);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,8 +157,9 @@ int main(int argc, char** argv) {
   }
   if (error) ShowUsage();
 
+  RefuseTextAsOutput();
   fp_out = plat::dos_fopen(OutName, "wb");
-  if (!fp_out) plat::exit_process(1);
+  if (!fp_out) Refuse(kCannotCreate);
   WriteBytes(Buffer, kTableBytes);
 
   if (OpenText("")) CopyTopic(0);

@@ -48,6 +48,20 @@ const struct {
     {21, "  period ('.'), which signifies no data for that year."},
 };
 
+// Faults of the header line of YEARS.DAT, shown on rows 6 and 7 in red as the
+// count fault is; the year table then stays empty.
+enum HeaderFault { kNotThreeNumbers, kYearsOutOfRange };
+const struct {
+  const char* row6;
+  const char* row7;
+} kHeaderFaults[] = {
+    {" Error:  The first line of YEARS.DAT must hold three numbers: numrecs, ",
+     "         numyrs and the start year. "},
+    {" Error:  Number of years per record (numyrs) in YEARS.DAT is %d; ",
+     "         it must be 1 to 999. "},
+};
+constexpr int kMaxYears = kYearBuf - 1;
+
 struct Files {
   FILE* in_txtfile = nullptr;
   FILE* in_datfile = nullptr;
@@ -64,6 +78,12 @@ struct Files {
   files.Close();
   plat::con_flush();
   plat::exit_process(0);
+}
+
+[[noreturn]] void HeaderFault(Files& files, HeaderFault fault, int value = 0) {
+  SHOWSTR(0, 6, 2, kRed, kit::Fill(kHeaderFaults[fault].row6, {kit::Num(value)}).c_str());
+  SHOWSTR(0, 7, 2, kRed, kHeaderFaults[fault].row7);
+  Stop(files);
 }
 
 void LineFault(Files& files, const std::string& message) {
@@ -104,9 +124,11 @@ int KxAnnual() {
   SHOWSTR(0, 6, 33, kBlue, yrsname.c_str());
 
   int numrecs = 0, numyears = 0, startyear = 0;
-  if (std::fscanf(files.in_datfile, "%d %d %d \n", &numrecs, &numyears, &startyear) != 3) {
-    // A header of fewer than three numbers leaves the missing ones 0.
-  }
+  // A header that is not three numbers, or names no year a line can hold, would
+  // give a year table of garbage.
+  if (std::fscanf(files.in_datfile, "%d %d %d \n", &numrecs, &numyears, &startyear) != 3)
+    HeaderFault(files, kNotThreeNumbers);
+  if (numyears < 1 || numyears > kMaxYears) HeaderFault(files, kYearsOutOfRange, numyears);
   const int16_t nrecs = static_cast<int16_t>(numrecs);
   const int16_t nyears = static_cast<int16_t>(numyears);
   const int16_t start = static_cast<int16_t>(startyear);

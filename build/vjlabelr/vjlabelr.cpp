@@ -7,6 +7,7 @@
 #include <string>
 
 #include "KX_TOOLS/kx_tools.h"
+#include "build/common/dbase.h"
 #include "build/common/kit.h"
 #include "build/common/le.h"
 #include "platform/console.h"
@@ -21,6 +22,7 @@ constexpr size_t kLoadSize = 60000;  // whole records per table read, output per
 constexpr long kMemoBlock = 512;
 constexpr int kAttr = 0x17;
 constexpr int kColumn = 10;
+constexpr int kReportRow = 10;  // below the record counter
 const char kEORmark[] = "{EOR}\r\n\r\n";
 
 const char kBanner[] = " VJLABELR version 2.2:  Converts dBASE file to a TAGGED TEXT file.";
@@ -59,6 +61,7 @@ struct Converter {
   size_t tagptr = 0;
   bool NoZeros = false;
   uint32_t CurrentRecord = 0;
+  uint32_t BracedValues = 0;  // values whose braces were written as parentheses
   std::string dbf_name, dbt_name, tag_name;
   FILE* dbf = nullptr;
   FILE* dbt = nullptr;
@@ -87,6 +90,9 @@ void ShowErrorPiece(const std::string& piece) {
       {2, "\nCANNOT OPEN INPUT FILE %s"},
       {3, "\nCANNOT OPEN INPUT FILE %s"},
       {4, "\nCANNOT OPEN OUTPUT FILE %s"},
+      {5, "\nINPUT FILE %s IS EMPTY"},
+      {6, "\nINPUT FILE %s HAS NO VALID dBASE III HEADER"},
+      {7, "\nRECORD LENGTH OF INPUT FILE %s NOT 1 TO 60000"},
       {10, "\nINSUFFICIENT RAM MEMORY AVAILABLE."},
       {20, "\nINSUFFICIENT DISK SPACE AVAILABLE."},
   };
@@ -94,7 +100,7 @@ void ShowErrorPiece(const std::string& piece) {
   for (const auto& m : kMessages)
     if (m.num == error_num) text = m.text;
   std::string arg;
-  if (error_num == 2) arg = g_conv->dbf_name;
+  if (error_num == 2 || (error_num >= 5 && error_num <= 7)) arg = g_conv->dbf_name;
   if (error_num == 3) arg = g_conv->dbt_name;
   if (error_num == 4) arg = g_conv->tag_name;
   kit::WriteError(error_num, kit::Fill(text, {arg}));
@@ -128,46 +134,81 @@ void Put(Converter& c, const std::string& s) { Put(c, s.data(), s.size()); }
 
 void PutTag(Converter& c, const DBF& f) { Put(c, std::string("{") + f.Name + "}"); }
 
-void ReadDbHdr(Converter& c) {
-  unsigned char hdr[32] = {};
-  if (std::fread(hdr, 1, sizeof hdr, c.dbf) != sizeof hdr) {
-    // A file shorter than its header holds no records.
+// A value's bytes. '{' would open a tag for the packer (a memo holding "{EOR}"
+// made records of its own, an unknown name stopped the build), so it is written
+// as '(' and '}' as ')', as the package-list converter does. Returns true when a
+// brace was changed.
+bool PutValue(Converter& c, const unsigned char* v, size_t n) {
+  static constexpr struct {
+    unsigned char brace, written;
+  } kBraces[] = {{'{', '('}, {'}', ')'}};
+  bool changed = false;
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    for (const auto& b : kBraces) {
+      if (v[i] != b.brace) continue;
+      Put(c, v + start, i - start);
+      Put(c, &b.written, 1);
+      start = i + 1;
+      changed = true;
+    }
   }
+  Put(c, v + start, n - start);
+  return changed;
+}
+
+// Reads the header and the descriptors and places the table file at the
+// header length. A header the converter cannot use (an empty file, a text file
+// given as a table, records of 0 bytes or longer than a load) gives the number
+// of its message; 0 when it is sound.
+int ReadDbHdr(Converter& c) {
+  const int64_t file_len = plat::file_size(c.dbf);
+  if (file_len == 0) return 5;
+  unsigned char hdr[32] = {};
+  if (std::fread(hdr, 1, sizeof hdr, c.dbf) != sizeof hdr) return 6;
   c.VerNum = hdr[0];
   c.RecCnt = kit::getu32(hdr + 4);
   c.HdrLen = kit::getu16(hdr + 8);
   c.RecLen = kit::getu16(hdr + 10);
-  int n = c.HdrLen > 33 ? (c.HdrLen - 33) / 32 : 0;
-  // The field table holds 512 descriptors; a header that announces more keeps the first 512.
-  if (n > kMaxDbfFields) n = kMaxDbfFields;
+  if (c.HdrLen < 33 || c.HdrLen > file_len) return 6;
+  if (c.RecLen == 0 || c.RecLen > kLoadSize) return 7;
+  const int n = (c.HdrLen - 33) / 32;
   size_t offset = 1;
   c.NumFields = 0;
   for (int i = 0; i < n; ++i) {
     unsigned char d[32] = {};
-    if (std::fread(d, 1, sizeof d, c.dbf) != sizeof d) break;
+    if (std::fread(d, 1, sizeof d, c.dbf) != sizeof d) return 6;
+    offset += d[16];
+    // The field table holds 512 descriptors; a header that announces more keeps the first 512.
+    if (c.NumFields == kMaxDbfFields) continue;
     DBF& f = c.Field[c.NumFields++];
     std::memset(f.Name, 0, sizeof f.Name);
     for (int k = 0; k < 11 && d[k]; ++k) f.Name[k] = static_cast<char>(d[k]);
     f.Type = static_cast<char>(d[11]);
     f.Length = d[16];
     f.DecimalCount = static_cast<int8_t>(d[17]);
-    f.Offset = offset;
-    offset += f.Length;
+    f.Offset = offset - f.Length;
   }
+  // dBASE ends the descriptors with 0Dh, and a record is its deletion flag and
+  // its fields: a file that shows neither is no table (most often text).
+  if (std::fgetc(c.dbf) != 0x0D || offset != c.RecLen) return 6;
   std::fseek(c.dbf, c.HdrLen, SEEK_SET);
+  return 0;
 }
 
 // The memo text from block `block` on, up to its first 1Ah or the end of the file.
 void MemoOut(Converter& c, const DBF& f, long block) {
   PutTag(c, f);
   if (std::fseek(c.dbt, block * kMemoBlock, SEEK_SET) != 0) return;
+  bool changed = false;
   for (;;) {
     size_t got = std::fread(c.DbtBuf, 1, kMemoBlock, c.dbt);
     const auto* eof = static_cast<const unsigned char*>(std::memchr(c.DbtBuf, 0x1A, got));
     size_t take = eof ? static_cast<size_t>(eof - c.DbtBuf) : got;
-    Put(c, c.DbtBuf, take);
-    if (eof || got < static_cast<size_t>(kMemoBlock)) return;
+    changed = PutValue(c, c.DbtBuf, take) || changed;
+    if (eof || got < static_cast<size_t>(kMemoBlock)) break;
   }
+  if (changed) ++c.BracedValues;
 }
 
 bool AllOf(const unsigned char* p, size_t n, const char* set) {
@@ -198,12 +239,13 @@ void ConvertField(Converter& c, const DBF& f, const unsigned char* v, size_t len
     unsigned char end = v[last - 1];
     if (end < 0x2A || end > 0x3F) return;
     PutTag(c, f);
-    Put(c, v, last);  // leading blanks kept: the value stays right-aligned
+    // leading blanks kept: the value stays right-aligned
+    if (PutValue(c, v, last)) ++c.BracedValues;
   } else {
     size_t first = 0;
     while (v[first] == ' ') ++first;
     PutTag(c, f);
-    Put(c, v + first, last - first);
+    if (PutValue(c, v + first, last - first)) ++c.BracedValues;
   }
   Put(c, "\r\n", 2);
 }
@@ -251,14 +293,6 @@ void Convert(Converter& c) {
   }
 }
 
-std::string MemoName(const std::string& dbf_name) {
-  size_t dot = dbf_name.find_last_of('.');
-  size_t sep = dbf_name.find_last_of("\\/:");
-  // Without a dot in the file's own name the memo file's extension is added.
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return dbf_name + ".DBT";
-  return dbf_name.substr(0, dot) + ".DBT";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,10 +324,10 @@ int main(int argc, char** argv) {
   c.TagBuf = static_cast<unsigned char*>(std::malloc(kBufSize));
   if (!c.DbfBuf || !c.DbtBuf || !c.TagBuf) WriteError(10);
 
-  ReadDbHdr(c);
+  if (const int fault = ReadDbHdr(c)) WriteError(fault);
   Show(kit::Fill("Processing dBase data input file %s", {c.dbf_name}));
   if (c.VerNum >= 0x83) {
-    c.dbt_name = MemoName(c.dbf_name);
+    c.dbt_name = kit::MemoFileName(c.dbf_name);
     c.dbt = plat::dos_fopen(c.dbt_name, "rb");
     if (!c.dbt) WriteError(3);
     Show(kit::Fill("Processing dBase memo input file %s", {c.dbt_name}));
@@ -308,6 +342,8 @@ int main(int argc, char** argv) {
   Convert(c);
   ShowCount(c);
   FlushOutput(c);
+  c.line = kReportRow;
+  Show(kit::Fill("Values with braces written as ( and ): %s", {std::to_string(c.BracedValues)}));
 
   std::fclose(c.tag);
   if (c.dbt) std::fclose(c.dbt);

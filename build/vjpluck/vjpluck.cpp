@@ -369,13 +369,14 @@ int main(int argc, char** argv) {
   };
   // A record that the packer cannot have written (a count outside 0 to 512, a
   // negative length, a record past the window or past the end of the file) is
-  // refused instead of being read as garbage; the records completed before it
-  // stay in the extract.
-  auto bad_file = [&vjd_name, &batch]() {
-    batch.Flush();
-    kit::WriteError(5, kit::Fill("\nVJD file %s cannot be opened. \n", {vjd_name}));
-  };
+  // refused instead of being read as garbage, naming the record by its 0-based
+  // number as the packer names its faulty records; the records completed before
+  // it stay in the extract.
   long NumRecs = 0;
+  auto bad_file = [&vjd_name, &batch, &NumRecs]() {
+    batch.Flush();
+    kit::WriteError(12, kit::Fill("\nVJD file %s is damaged at record %ld. \n", {vjd_name, kit::Num(NumRecs)}));
+  };
   int64_t offset = 0;
   for (;; ++NumRecs) {
     if (NumRecs % 100 == 0) show_count(NumRecs);

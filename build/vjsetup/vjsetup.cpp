@@ -72,11 +72,6 @@ void CloseAll(int) {
 bool written_ok = true;
 void Put(const std::string& text) { written_ok = plat::text_puts(fp_cfg, text) && written_ok; }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::string ha, hb;
-  return plat::resolve(a, ha) && plat::resolve(b, hb) && ha == hb;
-}
-
 // The work file sits beside the configuration: its name with the extension
 // $$$ (or $$0, $$1 ... when that would be one of the files in use).
 std::string WorkName() {
@@ -85,7 +80,7 @@ std::string WorkName() {
   const std::string stem = name.substr(0, name.find('.'));
   for (int i = -1;; ++i) {
     const std::string cand = dir + stem + (i < 0 ? ".$$$" : ".$$" + std::to_string(i));
-    if (!SameFile(cand, cfg_name) && !SameFile(cand, tmp_name) && !SameFile(cand, siz_name))
+    if (!kit::SameFile(cand, cfg_name) && !kit::SameFile(cand, tmp_name) && !kit::SameFile(cand, siz_name))
       return cand;
   }
 }
@@ -114,7 +109,7 @@ int main(int argc, char** argv) {
   cfgtext::TextIn siz(fp_siz);
   // A name too long to hold, or one that is a file the run reads, is no place
   // to write to.
-  if (cut || cfg_name.empty() || SameFile(cfg_name, tmp_name) || SameFile(cfg_name, siz_name))
+  if (cut || cfg_name.empty() || kit::SameFile(cfg_name, tmp_name) || kit::SameFile(cfg_name, siz_name))
     OutputError();
   work_name = WorkName();
   fp_cfg = plat::dos_fopen(work_name, "w");

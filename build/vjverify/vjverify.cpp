@@ -124,7 +124,9 @@ class Checker {
 
   void Step() {
     const unsigned char c = buf_[pos_];
-    if (c == '{') {
+    if (long_tag_) {
+      LongTagByte(c);
+    } else if (c == '{') {
       Tag();
     } else if (c == '}') {
       Fault(Num7(line_) + "              " + Hex9(Offset(pos_)) + "             UNMATCHED } FOUND \r\n");
@@ -148,15 +150,18 @@ class Checker {
     while (end < len_ && buf_[end] != '}' && buf_[end] != '{' && end - pos_ - 1 < kNameMax) ++end;
     if (end < len_ && buf_[end] == '{') {
       // The broken tag is dropped; the second bracket opens a tag of its own.
-      Fault(Num7(line_) + "              " + Hex9(Offset(pos_ + 1)) + "         EXTRA { BRACKET \r\n");
+      ExtraBracket(Offset(pos_ + 1));
       Take(end - pos_);
       return;
     }
     const std::string name(reinterpret_cast<const char*>(buf_.data()) + pos_ + 1, end - pos_ - 1);
     if (end >= len_ || buf_[end] != '}') {
       // No "}" within the name buffer or before the end of the file: the tag cannot
-      // be read whole; it is too long in any case, and the scan goes on after it.
+      // be read whole and is too long in any case. The rest of its name is passed
+      // over up to the "}" that closes it, which is no unmatched one.
       Fault(Num7(line_) + "   " + name + "   TAG TOO LONG\r\n");
+      long_tag_ = end < len_;
+      long_tag_open_ = Offset(pos_ + 1);
       Take(end - pos_);
       return;
     }
@@ -181,9 +186,30 @@ class Checker {
         return;
       }
     }
+    // A full table takes no further names: each of their tags is a fault of its
+    // own, so that none goes unreported or uncounted without a word.
+    if (tags_.size() == static_cast<size_t>(kTableSize)) {
+      Fault(Num7(line_) + "   " + name + "   TOO MANY TAGS\r\n");
+      return;
+    }
     Write(Num7(line_) + "   " + name + "   \r\n");
-    // A full table takes no further names; each of their tags is listed again.
-    if (tags_.size() < static_cast<size_t>(kTableSize)) tags_.push_back({name, 1});
+    tags_.push_back({name, 1});
+  }
+
+  // A byte of a too-long tag's name: line ends belong to the name, "}" closes the
+  // tag, and a "{" before it is the extra bracket of any other tag.
+  void LongTagByte(unsigned char c) {
+    if (c == '{') {
+      long_tag_ = false;
+      ExtraBracket(long_tag_open_);
+      return;
+    }
+    if (c == '}') long_tag_ = false;
+    Take(1);
+  }
+
+  void ExtraBracket(long offset) {
+    Fault(Num7(line_) + "              " + Hex9(offset) + "         EXTRA { BRACKET \r\n");
   }
 
   void Take(size_t n) {
@@ -207,6 +233,8 @@ class Checker {
   long records_ = 0;
   int32_t record_len_ = 0;
   bool error_ = false;
+  bool long_tag_ = false;    // inside the name of a tag past the name buffer
+  long long_tag_open_ = 0;   // offset of the byte after its "{"
   std::vector<TagEntry> tags_;
 };
 

@@ -39,17 +39,25 @@ std::string upper(std::string s) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+constexpr size_t kLineMax = 127;  // the characters of a DOS command line
+
+// The word that starts at `at` (after any blanks); `at` moves past it and the
+// blanks that follow it.
+std::string word_at(const std::string& line, size_t& at) {
+  while (at < line.size() && is_blank(line[at])) ++at;
+  size_t b = at;
+  while (at < line.size() && !is_blank(line[at])) ++at;
+  std::string word = line.substr(b, at - b);
+  while (at < line.size() && is_blank(line[at])) ++at;
+  return word;
+}
+
 // Splits off the first word (up to a blank or tab) and returns it; `rest` keeps the
 // text after the blanks that follow it.
 std::string first_word(const std::string& line, std::string& rest) {
-  size_t b = 0;
-  while (b < line.size() && is_blank(line[b])) ++b;
-  size_t e = b;
-  while (e < line.size() && !is_blank(line[e])) ++e;
-  size_t r = e;
-  while (r < line.size() && is_blank(line[r])) ++r;
-  std::string word = line.substr(b, e - b);
-  rest = line.substr(r);  // may be the same string as line
+  size_t at = 0;
+  std::string word = word_at(line, at);
+  rest = line.substr(at);  // may be the same string as line
   return word;
 }
 
@@ -125,6 +133,9 @@ int Interpreter::run_line(const std::string& line) {
 void Interpreter::run_batch() {
   while (in_batch_ && batch_.next < batch_.lines.size()) {
     std::string text = substitute(batch_.lines[batch_.next++]);
+    // A DOS command line held 127 characters; COMMAND.COM read a batch line into
+    // it with its parameters filled in and cut what did not fit.
+    if (text.size() > kLineMax) text.resize(kLineMax);
     std::string rest;
     std::string word = first_word(text, rest);
     if (word.empty() || word[0] == ':') continue;  // empty lines and labels are not echoed
@@ -152,24 +163,30 @@ int Interpreter::goto_label(const std::string& label) {
   return 1;
 }
 
-int Interpreter::execute(const std::string& raw) {
-  std::string rest;
-  std::string word = first_word(raw, rest);
-  if (word.empty() || word[0] == ':') return last_code_ = 0;
-  if (upper(word) == "IF") {
-    // IF EXIST file command: the command keeps its own redirection.
-    std::string tail;
-    std::string kw = upper(first_word(rest, tail));
-    std::string file = first_word(tail, tail);
-    if (kw != "EXIST" || file.empty() || tail.empty()) {
+int Interpreter::execute(const std::string& text) {
+  // IF EXIST file command: each test that holds is stripped off in turn, so a
+  // line of nested IFs costs no depth; the command keeps its own redirection.
+  size_t at = 0;
+  for (;;) {
+    const size_t start = at;
+    std::string word = word_at(text, at);
+    if (word.empty() || word[0] == ':') return last_code_ = 0;
+    if (upper(word) != "IF") {
+      at = start;
+      break;
+    }
+    std::string kw = upper(word_at(text, at));
+    std::string file = word_at(text, at);
+    if (kw != "EXIST" || file.empty() || at >= text.size()) {
       say(kSyntax);
       return last_code_ = 1;
     }
     plat::FindData fd;
     bool exists = plat::find_first(file, 0, fd);
     plat::find_close(fd);
-    return exists ? execute(tail) : (last_code_ = 0);
+    if (!exists) return last_code_ = 0;
   }
+  const std::string raw = text.substr(at);
 
   // Output redirection: ">file" or "> file" anywhere on the line (">>" appends).
   std::string line;
@@ -202,7 +219,8 @@ int Interpreter::execute(const std::string& raw) {
     line += ' ';
   }
 
-  word = first_word(line, rest);
+  std::string rest;
+  std::string word = first_word(line, rest);
   std::string cmd = upper(word);
   FILE* out = nullptr;
   if (!redirect.empty()) {

@@ -1,6 +1,10 @@
 // DPKGTAG turns a Debian package status file (the machine's own package list) into
 // tagged text for the demo database: one record per installed package, its text in
-// code page 437, with the tags of PKGS.SCR.
+// code page 437, with the tags of PKGS.SCR. The long description is given as the
+// package wrote it: each paragraph one entry of the wrapped field DETAILS (the
+// full-record view wraps it to its panel), each run of verbatim lines (those the
+// status file indents by two blanks) one entry of the formatted field VERBATIM,
+// line by line, in the order of the description.
 //
 //   DPKGTAG status_file tag_file     (DOS paths; exit code 1 when nothing was made)
 #include <cstdint>
@@ -14,7 +18,7 @@
 namespace {
 
 // Control fields of the status file and the tags that carry them. The description
-// is split: its first line is SUMMARY, the lines after it DETAILS.
+// is split: its first line is SUMMARY, the lines after it DETAILS and VERBATIM.
 struct TagMap {
   const char* field;
   const char* tag;
@@ -22,14 +26,22 @@ struct TagMap {
 const TagMap kTags[] = {{"Package", "PACKAGE"}, {"Section", "SECTION"}, {"Maintainer", "MAINTAINER"},
                         {"Version", "VERSION"}, {"Installed-Size", "SIZE"}};
 
-// A record must stay well inside the packer's 24576-byte limit.
+// A record must stay well inside the packer's 24576-byte limit: the description
+// keeps its first 40 lines, at most 4000 bytes of text.
 constexpr size_t kMaxDetails = 4000;
 constexpr size_t kMaxDetailLines = 40;
+
+// One line of the long description as the status file gives it.
+enum class LineKind { kText, kVerbatim, kBreak };
+struct DescLine {
+  LineKind kind;
+  std::string text;
+};
 
 struct Package {
   std::string value[sizeof kTags / sizeof kTags[0]];
   std::string status, summary;
-  std::vector<std::string> details;
+  std::vector<DescLine> details;
 };
 
 // UTF-8 to code page 437. A character the code page lacks becomes '?'; control
@@ -68,6 +80,16 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// A continuation line of the description, the blank that marks it already taken
+// off: "." is a paragraph break, a further leading blank makes the line verbatim
+// (kept with its indent), any other line is text of the current paragraph.
+DescLine ClassifyLine(const std::string& rest) {
+  const std::string t = Trim(rest);
+  if (t.empty() || (t == "." && rest[0] == '.')) return {LineKind::kBreak, ""};
+  if (rest[0] == ' ' || rest[0] == '\t') return {LineKind::kVerbatim, rest};
+  return {LineKind::kText, t};
+}
+
 bool Installed(const Package& p) {
   const std::string& s = p.status;
   return s.size() >= 10 && s.compare(s.size() - 10, 10, " installed") == 0;
@@ -79,17 +101,26 @@ bool WriteRecord(FILE* out, const Package& p) {
   for (size_t i = 0; i < sizeof kTags / sizeof kTags[0]; ++i)
     if (!p.value[i].empty()) rec += std::string("{") + kTags[i].tag + "}" + ToCp437(p.value[i]) + "\n";
   if (!p.summary.empty()) rec += "{SUMMARY}" + ToCp437(p.summary) + "\n";
-  std::string details;
-  size_t lines = 0;
-  for (const std::string& l : p.details) {
-    std::string line = ToCp437(l);
-    if (lines == kMaxDetailLines || details.size() + line.size() + 2 > kMaxDetails) break;
-    details += line + "\n";
+  // A new entry starts after each paragraph break and wherever text and verbatim
+  // lines meet; within a paragraph the packer joins the lines with one blank.
+  LineKind open = LineKind::kBreak;
+  size_t bytes = 0, lines = 0;
+  for (const DescLine& l : p.details) {
+    if (lines == kMaxDetailLines) break;
     ++lines;
+    if (l.kind == LineKind::kBreak) {
+      open = LineKind::kBreak;
+      continue;
+    }
+    std::string line = ToCp437(l.text);
+    if (l.kind == LineKind::kVerbatim)
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (bytes + line.size() > kMaxDetails) break;
+    bytes += line.size();
+    if (open != l.kind) rec += l.kind == LineKind::kText ? "{DETAILS}" : "{VERBATIM}";
+    open = l.kind;
+    rec += line + "\n";
   }
-  while (details.size() >= 2 && details.compare(details.size() - 2, 2, "\n\n") == 0)
-    details.pop_back();  // no empty lines at the end
-  if (!details.empty()) rec += "{DETAILS}" + details;
   rec += "{EOR}\n";
   return plat::text_puts(out, rec);
 }
@@ -129,8 +160,7 @@ int main(int argc, char** argv) {
     }
     if (line[0] == ' ' || line[0] == '\t') {  // a continuation line
       if (!in_description) continue;
-      std::string text = line.substr(1);
-      p.details.push_back(Trim(text) == "." ? std::string() : text);
+      p.details.push_back(ClassifyLine(line.substr(1)));
       continue;
     }
     size_t colon = line.find(':');

@@ -161,6 +161,33 @@ TEST_F(Select, SpeedSearchMovesTheHighlight) {
   }
 }
 
+// With two other drives the table ends in two drive entries, and a name with '_'
+// sorts after them: a speed text beyond every file passes over the drive entries
+// ('[' sorts above the capital letters) on to the last entry; '[' finds the drives.
+TEST_F(Select, SpeedTextBeyondEveryFileStopsOnTheLastEntry) {
+  kxtest::TempDir e;
+  plat::set_drive_map("C=" + c_.path() + ";D=" + d_.path() + ";E=" + e.path());
+  Put("WORK/_UNDER.SET", 10);
+  const struct {
+    std::vector<int> keys;
+    int row;
+  } cases[] = {
+      {{'z'}, 13},
+      {{'h', 'v'}, 13},
+      {{'_'}, 13},
+      {{'a', 'l'}, 9},
+      {{'['}, 11},
+      {{'[', ' ', 'e'}, 12},
+  };
+  for (const auto& c : cases) {
+    Headless h;
+    RunUntilIdle(h, c.keys);
+    EXPECT_EQ(Panel(), (std::vector<std::string>{"<..>", "<.>", "<DATA>", "<ZED>", "ABCD    .SET", "ALPHA   .SET",
+                                                 "HUNDRED .SET", "[ D: ]", "[ E: ]", "_UNDER  .SET"}));
+    EXPECT_TRUE(HighlightAt(c.row, 2)) << Headless::text(0, 2, 13, 4);
+  }
+}
+
 TEST_F(Select, IntoADirectoryAndBackTheHighlightFindsWhereItCameFrom) {
   {
     Headless h;

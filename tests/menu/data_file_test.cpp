@@ -130,6 +130,34 @@ TEST(DataFile, MissingFileReportsOnlyNameAndMessage) {
   EXPECT_FALSE(Headless::cursor_hidden());
 }
 
+// The report's rows end at the frame: the failing line, however long, and the
+// name of a file that is not found, are cut at column 78.
+TEST(DataFile, ReportRowsAreCutAtTheFrame) {
+  const std::string inside_blank = "\xba" + std::string(78, ' ') + "\xba";
+  for (size_t len : {73u, 74u, 75u, 200u, 255u, 300u}) {
+    SCOPED_TRACE(len);
+    MenuDrive drive;
+    std::vector<std::string> lines = GoodMenu();
+    lines[2] = "x" + std::string(len - 1, 'y');
+    drive.write("TOP.MNU", lines);
+    Headless h;
+    EXPECT_EQ(RunMenu("C:\\TOP.MNU"), 0);
+    EXPECT_EQ(Row(4), "Improper number of arguments (0) on line 3");
+    std::string shown = lines[2].substr(0, 74);
+    shown.resize(74, ' ');
+    EXPECT_EQ(Headless::text(0, 6, 5, 74), shown);
+    EXPECT_EQ(Headless::ch(0, 6, 79), 0xBA);
+    EXPECT_EQ(Headless::row_text(0, 7), inside_blank);
+  }
+  MenuDrive drive;
+  Headless h;
+  const std::string name = "C:\\" + std::string(90, 'L') + ".MNU";
+  EXPECT_EQ(RunMenu(name.c_str()), 0);
+  EXPECT_EQ(Headless::text(0, 2, 5, 74), ("Error reading menu data from " + name).substr(0, 74));
+  EXPECT_EQ(Headless::text(0, 4, 5, 74), (name + " NOT FOUND -- ABORTING KXPICK.EXE").substr(0, 74));
+  for (int row : {3, 5}) EXPECT_EQ(Headless::row_text(0, row), inside_blank) << row;
+}
+
 TEST(DataFile, PieceTotalBelow128) {
   // Path "C:\BIN\STUB.EXE" (15 + 1) and "stub" (4 + 1) leave 106 for the last piece
   // with its comma: 105 letters make 127, 106 make 128.

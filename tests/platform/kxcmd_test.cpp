@@ -30,8 +30,37 @@ const char kPrompt[] = "\nC:\\KXFORGE>";
 
 std::string Echo(const std::string& line) { return kPrompt + line + "\n"; }
 
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::vector<Row> Rows() {
+  const std::string x130(130, 'x'), x122(122, 'x');
+  const std::string nested = Repeat("IF EXIST A ", 6000);  // 66 KB on one line
+  const std::string nested127 = (nested + "CLS").substr(0, 127);
   return {
+      {"a batch line is cut at 127 characters, its parameters filled in first",
+       {{"KXFORGE/T.BAT", "prog %1 tail\r\n"}},
+       "T " + x130,
+       Echo("prog " + x122) + "prog|prog|" + x122 + "\n",
+       {}, {}},
+      {"a batch line of 6000 nested IF EXIST runs as its first 127 characters",
+       {{"KXFORGE/T.BAT", nested + "CLS\r\nprog after\r\n"}, {"KXFORGE/A", ""}},
+       "T",
+       Echo(nested127) + "Syntax error\n" + Echo("prog after") + "prog|prog|after\n",
+       {}, {}},
+      {"the same line when the first test fails",
+       {{"KXFORGE/T.BAT", nested + "CLS\r\nprog after\r\n"}},
+       "T",
+       Echo(nested127) + Echo("prog after") + "prog|prog|after\n",
+       {}, {}},
+      {"6000 nested IF EXIST after /C run the command at their end",
+       {{"KXFORGE/A", ""}},
+       nested + "prog deep",
+       "prog|prog|deep\n",
+       {}, {}},
       {"parameters: %0 to %9 and %%, missing ones empty",
        {{"KXFORGE/T.BAT", "prog %1 %2 %0 %9 %%1 100%%\r\n"}},
        "T one two",

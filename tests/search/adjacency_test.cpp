@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 
 #include "engine_support.h"
 
@@ -219,6 +222,193 @@ TEST(AdjacencyLongTest, AFullBufferOfPostingsIsWalkedToItsEnd) {
   SetQuery({s});
   EXPECT_EQ(AdjacencySearch(0), 1);
   EXPECT_EQ(kxhits::GetHit(WB[0]), (Hit{8 * 7999, 5, 8}));
+}
+
+// ---- Pairs and spans past one work buffer, over files of the test's own --------------
+
+class LongSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::set_drive_map("C=" + dir_.path());
+    plat::set_drive(2);
+    plat::change_dir("C:\\");
+    std::strcpy(YearFile, "C:\\YEARS.YRS");
+  }
+  // Two terms' postings back to back in one LV1 file, 16 bytes of another term first.
+  void WriteLV1(const std::vector<Hit>& first, const std::vector<Hit>& second) {
+    kxtest::WriteFile(dir_.file("LV1"), std::string(16, '\x07') + kxhits::Bytes(first) + kxhits::Bytes(second));
+    ASSERT_TRUE(frame_.OpenLV1("C:\\LV1"));
+  }
+  static SearchSetData Pair(int32_t addr1, size_t n1, int32_t addr2, size_t n2, int16_t dist) {
+    SearchSetData s{};
+    std::strcpy(s.IndexName, "NOTES");
+    s.MainAddr = addr1;
+    s.Count = static_cast<int32_t>(n1);
+    s.Address2 = addr2;
+    s.Count2 = static_cast<int32_t>(n2);
+    s.AdjDist = dist;
+    return s;
+  }
+  // The pair's answer worked out plainly: per record, the lowest posting of the first
+  // term that has a posting of the second within `dist` words.
+  static std::vector<Hit> Expected(std::vector<Hit> a, std::vector<Hit> b, int dist) {
+    std::sort(a.begin(), a.end());
+    std::map<uint32_t, std::vector<int>> words2;
+    for (const Hit& h : b) words2[h.off].push_back(h.word);
+    std::vector<Hit> out;
+    for (const Hit& h : a) {
+      if (!out.empty() && out.back().off == h.off) continue;
+      auto w = words2.find(h.off);
+      if (w == words2.end()) continue;
+      for (int w2 : w->second)
+        if (std::abs(w2 - h.word) <= dist) {
+          out.push_back(h);
+          break;
+        }
+    }
+    return out;
+  }
+  // Postings of one term over `records` records, 0 to 3 in each, in stored order.
+  static std::vector<Hit> Postings(uint32_t records, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<Hit> v;
+    for (uint32_t r = 0; r < records; ++r) {
+      std::vector<uint16_t> words;
+      for (unsigned k = rng() % 4; k > 0; --k) words.push_back(static_cast<uint16_t>(rng() % 30));
+      std::sort(words.begin(), words.end());
+      for (uint16_t w : words) v.push_back({r * 40, w, 40});
+    }
+    return v;
+  }
+  void ExpectResult(const std::vector<Hit>& want) {
+    EXPECT_EQ(ExecuteSearch(), static_cast<long>(want.size()));
+    const std::vector<Hit> got = EngineFrame::Result();
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "first difference at "
+                             << (std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin());
+  }
+  kxtest::TempDir dir_;
+  EngineFrame frame_;
+};
+
+TEST_F(LongSetTest, PairsOfAnyLengthGiveEveryMatchingRecord) {
+  struct Case {
+    const char* name;
+    uint32_t records1, records2;
+    bool shuffled;   // stored out of record order, as a hand-made level file may be
+    int16_t dist;
+  } cases[] = {
+      {"a few thousand each", 3000, 3000, false, 2},
+      {"about 8000 postings each", 5300, 5400, false, 3},
+      {"one term far longer", 40000, 2000, false, 1},
+      {"both terms of several windows", 30000, 26000, false, 2},
+      {"stored out of order", 30000, 26000, true, 2},
+      {"one of them out of order", 24000, 4000, true, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Hit> a = Postings(c.records1, 1), b = Postings(c.records2, 2);
+    if (c.shuffled) {
+      std::mt19937 rng(3);
+      std::shuffle(a.begin(), a.end(), rng);
+      if (c.records2 > 10000) std::shuffle(b.begin(), b.end(), rng);
+    }
+    WriteLV1(a, b);
+    SetQuery({Pair(16, a.size(), static_cast<int32_t>(16 + 8 * a.size()), b.size(), c.dist)});
+    ExpectResult(Expected(a, b, c.dist));
+    // The terms sorted apart leave no file behind them.
+    EXPECT_FALSE(plat::file_exists("adjterm1.vjd"));
+    EXPECT_FALSE(plat::file_exists("adjterm2.vjd"));
+  }
+}
+
+TEST_F(LongSetTest, PairCountsAroundOneBuffer) {
+  // Each record holds the term once, so the same term twice selects every record.
+  for (uint32_t n : {7999u, 8000u, 8001u, 8231u, 24001u}) {
+    SCOPED_TRACE(n);
+    std::vector<Hit> a;
+    for (uint32_t r = 0; r < n; ++r) a.push_back({r * 16, 4, 16});
+    WriteLV1(a, {});
+    SetQuery({Pair(16, n, 16, n, 1)});
+    ExpectResult(a);
+  }
+}
+
+TEST_F(LongSetTest, MatchesThatStraddleAWindowBoundary) {
+  // The last record of the first window goes on in the second: its only match lies there.
+  std::vector<Hit> a, b;
+  for (uint32_t r = 0; r < 7999; ++r) a.push_back({r * 8, 50, 8});
+  a.push_back({7999 * 8, 10, 8});
+  a.push_back({7999 * 8, 20, 8});
+  a.push_back({8000 * 8, 5, 8});
+  b.push_back({7999 * 8, 21, 8});
+  // In the second term: record 8000's postings 7998 to 8001 straddle its window, the match last.
+  for (uint32_t r = 0; r < 7998; ++r) b.push_back({(9000 + r) * 8, 1, 8});
+  b.insert(b.begin() + 1, {8000 * 8, 40, 8});
+  b.insert(b.begin() + 1, {8000 * 8, 30, 8});
+  std::sort(b.begin(), b.end());
+  b.insert(b.begin() + 7999, {8000 * 8, 7, 8});
+  std::sort(b.begin(), b.end());
+  ASSERT_GT(b.size(), 8000u);
+  WriteLV1(a, b);
+  SetQuery({Pair(16, a.size(), static_cast<int32_t>(16 + 8 * a.size()), b.size(), 2)});
+  ExpectResult(Expected(a, b, 2));
+  ASSERT_EQ(Expected(a, b, 2), (std::vector<Hit>{{7999 * 8, 20, 8}, {8000 * 8, 5, 8}}));
+}
+
+TEST_F(LongSetTest, ALongPairJoinsAQueryAsALaterSet) {
+  const std::vector<Hit> a = Postings(30000, 5), b = Postings(30000, 6);
+  WriteLV1(a, b);
+  SearchSetData all{};
+  std::strcpy(all.IndexName, "NOTES");
+  all.MainAddr = 16;
+  all.Count = static_cast<int32_t>(a.size());
+  SearchSetData pair = Pair(16, a.size(), static_cast<int32_t>(16 + 8 * a.size()), b.size(), 1);
+  pair.SearchType = 3;   // NOT
+  SetQuery({all, pair});
+  std::set<uint32_t> want;
+  for (const Hit& h : a) want.insert(h.off);
+  for (const Hit& h : Expected(a, b, 1)) want.erase(h.off);
+  EXPECT_EQ(ExecuteSearch(), static_cast<long>(want.size()));
+  EXPECT_EQ(EngineFrame::ResultOffsets(), std::vector<uint32_t>(want.begin(), want.end()));
+}
+
+TEST_F(LongSetTest, YearSpansOfAnyLength) {
+  // Every record has data in 2025 and 2026; every third record in 2027 as well.
+  auto write_years = [&](int n) {
+    std::string b;
+    auto put16 = [&](int v) {
+      b += static_cast<char>(v & 0xFF);
+      b += static_cast<char>((v >> 8) & 0xFF);
+    };
+    put16(n);
+    put16(3);
+    put16(2025);
+    for (int r = 0; r < n; ++r)
+      b += kxhits::Bytes({{static_cast<uint32_t>(r) * 24, 0, 24}}) + (r % 3 == 0 ? "***" : "**.");
+    kxtest::WriteFile(dir_.file("YEARS.YRS"), b);
+  };
+  for (int n : {7999, 8000, 8001, 10156, 24001, 32767}) {
+    SCOPED_TRACE(n);
+    write_years(n);
+    struct Span {
+      const char* from;
+      const char* to;
+      int every;   // the records selected: every record, or every third
+    } spans[] = {{"2025", "2026", 1}, {"2027", "2025", 1}, {"2026", "2026", 1}, {"2025", "2027", 3}};
+    for (const Span& sp : spans) {
+      SCOPED_TRACE(std::string(sp.from) + " TO " + sp.to);
+      SearchSetData s{};
+      std::strcpy(s.IndexName, "year_table");
+      std::strcpy(s.Term1, sp.from);
+      std::strcpy(s.Term2, sp.to);
+      s.SearchType = 10;
+      SetQuery({s});
+      std::vector<Hit> want;
+      for (int r = 0; r < n; r += sp.every) want.push_back({static_cast<uint32_t>(r) * 24, 0, 24});
+      ExpectResult(want);
+    }
+  }
 }
 
 }  // namespace

@@ -156,6 +156,109 @@ TEST_F(EngineTest, TooLittleDiskSpaceStopsBeforeTheSetThatLacksIt) {
   EXPECT_EQ(ExecuteSearch(), 1);
 }
 
+// A count or address that does not lie within db_name.LV1 is damage: nothing is read,
+// no work file is made, and the search ends at once with its own result.
+TEST_F(EngineTest, CountsAndAddressesOutsideTheLevelFileAreDamage) {
+  const int64_t lv1_size = plat::file_size(DBFile[1]);
+  const SearchSetData heron = N("heron", 0);
+  const SearchSetData pair = kxengine::PairSet("NOTES", Notes("heron"), Notes("pool"), 2, 0);
+  struct Case {
+    const char* name;
+    SearchSetData set;
+    std::function<void(SearchSetData&)> damage;
+  } cases[] = {
+      {"Count 0x7FFFFFFF", heron, [](SearchSetData& s) { s.Count = 0x7FFFFFFF; }},
+      {"Count -1", heron, [](SearchSetData& s) { s.Count = -1; }},
+      {"one posting past the end", heron,
+       [&](SearchSetData& s) { s.Count = static_cast<int32_t>((lv1_size - s.MainAddr) / 8 + 1); }},
+      {"MainAddr 0x7FFFFFFF", heron, [](SearchSetData& s) { s.MainAddr = 0x7FFFFFFF; }},
+      {"MainAddr -1", heron, [](SearchSetData& s) { s.MainAddr = -1; }},
+      {"MainAddr inside a posting", heron, [](SearchSetData& s) { s.MainAddr += 4; }},
+      {"the pair's Count2", pair, [](SearchSetData& s) { s.Count2 = 0x7FFFFFFF; }},
+      {"the pair's Address2", pair, [](SearchSetData& s) { s.Address2 = -8; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchSetData bad = c.set;
+    c.damage(bad);
+    for (const std::vector<SearchSetData>& query : {std::vector<SearchSetData>{bad},
+                                                    std::vector<SearchSetData>{N("otter", 0), [&] {
+                                                      SearchSetData s = bad;
+                                                      s.SearchType = 2;
+                                                      return s;
+                                                    }()}}) {
+      plat::dos_remove("leftside.vjd");
+      SetQuery(query);
+      EXPECT_EQ(ExecuteSearch(), kSearchDamaged);
+      EXPECT_EQ(Hits, kSearchDamaged);
+      EXPECT_FALSE(plat::file_exists("leftside.vjd"));
+      EXPECT_EQ(plat::Headless::text(0, 20, 32, 20), std::string(20, ' '));
+    }
+  }
+  // A set of no postings reads nothing, whatever its address; the last posting of the file is within it.
+  SearchSetData none = heron;
+  none.Count = 0;
+  none.MainAddr = 0x7FFFFFFF;
+  SearchSetData last = heron;
+  last.MainAddr = static_cast<int32_t>(lv1_size - 8);
+  last.Count = 1;
+  SetQuery({none, [&] { SearchSetData s = last; s.SearchType = 2; return s; }()});
+  EXPECT_EQ(ExecuteSearch(), 1);
+}
+
+// A year table whose header disagrees with its size is damage; one that is missing is not.
+TEST_F(EngineTest, AYearTableThatDisagreesWithItsSizeIsDamage) {
+  std::strcpy(YearFile, "C:\\DB\\DB.YRS");
+  auto table = [&](int numrecs, int numyears, size_t records) {
+    std::string b;
+    for (int v : {numrecs, numyears, 1990}) {
+      b += static_cast<char>(v & 0xFF);
+      b += static_cast<char>((v >> 8) & 0xFF);
+    }
+    for (size_t r = 0; r < records; ++r)
+      b += kxhits::Bytes({{static_cast<uint32_t>(offs_[r]), 0, lens_[r]}}) + std::string(2, '*');
+    return b;
+  };
+  SearchSetData years{};
+  std::strcpy(years.IndexName, "year_table");
+  std::strcpy(years.Term1, "1990");
+  std::strcpy(years.Term2, "1991");
+  years.SearchType = 10;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    long hits;
+  } cases[] = {
+      {"whole", table(5, 2, 5), 5},
+      {"numrecs 0", table(0, 2, 5), kSearchDamaged},
+      {"numrecs -1", table(-1, 2, 5), kSearchDamaged},
+      {"numrecs 0x7FFF", table(0x7FFF, 2, 5), kSearchDamaged},
+      {"numyears 0", table(5, 0, 5), kSearchDamaged},
+      {"numyears -1", table(5, -1, 5), kSearchDamaged},
+      {"cut in the last record", table(5, 2, 5).substr(0, 6 + 4 * 10 + 3), kSearchDamaged},
+      {"cut in the header", table(5, 2, 5).substr(0, 4), kSearchDamaged},
+      {"empty", "", kSearchDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kxtest::WriteFile(db_->host("C:\\DB\\DB.YRS"), c.bytes);
+    for (const std::vector<SearchSetData>& query : {std::vector<SearchSetData>{years},
+                                                    std::vector<SearchSetData>{N("heron", 0), [&] {
+                                                      SearchSetData s = years;
+                                                      s.SearchType = 12;
+                                                      return s;
+                                                    }()}}) {
+      plat::dos_remove("leftside.vjd");
+      SetQuery(query);
+      EXPECT_EQ(ExecuteSearch(), c.hits);
+      EXPECT_EQ(plat::file_exists("leftside.vjd"), c.hits != kSearchDamaged);
+    }
+  }
+  plat::dos_remove(YearFile);
+  SetQuery({N("heron", 0), [&] { SearchSetData s = years; s.SearchType = 12; return s; }()});
+  EXPECT_EQ(ExecuteSearch(), 2);
+}
+
 // ---- Long posting lists over a postings file of the test's own --------------------
 
 class LongListTest : public ::testing::Test {

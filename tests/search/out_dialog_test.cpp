@@ -208,6 +208,24 @@ TEST_F(OutDialogTest, AFileThatCannotBeOpenedIsNamedAndAskedAgain) {
   EXPECT_EQ(FP_Out, nullptr);
 }
 
+// A dBASE table named .DBT would be its own memo file: refused before anything
+// is opened, so the memo file of an earlier output stays whole.
+TEST_F(OutDialogTest, ADbaseTableNamedLikeItsMemoFileIsRefused) {
+  kxtest::WriteFile(Host("OUTPUT.DBT"), "memo blocks");
+  auto to_dbt = [&] {   // DBase, All fields, the name's extension made DBT, it exists: overwrite
+    hl_.keys("DA").ext(79).key(8).key(8).key(8).keys("dbt").key(kEnter).key(kEnter);
+  };
+  to_dbt();
+  RunUntilStuck(1);
+  EXPECT_EQ(Text(21, 1, 55), " .DBT NAMES THE MEMO FILE, NOT THE TABLE: C:\\OUTPUT.dbt");
+  to_dbt();
+  hl_.key(' ').key(kEsc).keys("X");   // any key: the name again; given up
+  EXPECT_EQ(Run(1), 0);
+  EXPECT_EQ(hl_.steps_left(), 0u);
+  EXPECT_EQ(kxtest::ReadFile(Host("OUTPUT.DBT")), "memo blocks");
+  EXPECT_EQ(FP_Out, nullptr);
+}
+
 TEST_F(OutDialogTest, GraphicsColourIntoTheGraphicsDirectory) {
   LatField = 0;
   LonField = 1;

@@ -3,6 +3,7 @@
 // database's hit list (all hits, tagged hits, blocks of 8000, disk space).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,8 +158,8 @@ TEST_F(OutTest, TextFormatsOfOneRecord) {
        {{0, m3}},
        "NOTES       first line of the memo field" + kIndent + "the second line" + kIndent +
            "and the third line ends it\r\n\r\n"},
-      {"ascii: a short M value keeps its NUL", {{"NOTES", 'M', 200, 0, true}}, 0, 0, 0,
-       {{0, std::string("a\0b", 3)}}, std::string("NOTES       a\0b\r\n\r\n", 19)},
+      {"ascii: a short M value stands on one line, its NUL a blank", {{"NOTES", 'M', 200, 0, true}}, 0, 0, 0,
+       {{0, std::string("a\0b", 3)}}, "NOTES       a b\r\n\r\n"},
       {"ascii: stored order, untagged fields left out",
        {{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, false}, {"NOTES", 'C', 60, 0, true}}, 0, 0, 0,
        {{2, "n"}, {1, "1990"}, {0, "t"}}, "NOTES       n\r\nTITLE       t\r\n\r\n"},
@@ -179,8 +180,8 @@ TEST_F(OutTest, TextFormatsOfOneRecord) {
        {{0, "t"}, {2, "n"}}, "\"t\",,\"n\"\r\n"},
       {"delimited: lower-case n is enclosed", {{"COUNT", 'n', 5, 0, true}}, 2, 0, 0, {{0, "12"}},
        "\"12\"\r\n"},
-      {"delimited: delimiters inside a value unchanged", {{"TITLE", 'C', 20, 0, true}}, 2, 0, 0,
-       {{0, "a \"b\""}}, "\"a \"b\"\"\r\n"},
+      {"delimited: delimiters inside a value doubled", {{"TITLE", 'C', 20, 0, true}}, 2, 0, 0,
+       {{0, "a \"b\""}}, "\"a \"\"b\"\"\"\r\n"},
       {"delimited: a long value breaks with two blanks", {{"BODY", 'C', 150, 0, true}}, 2, 0, 0,
        {{0, w13}}, "\"" + w13.substr(0, 60) + " " + w13.substr(60, 60) + " " + w13.substr(120) + "\"\r\n"},
       {"delimited: M lines joined by one blank", {{"NOTES", 'M', 200, 0, true}}, 2, 0, 0, {{0, m3}},
@@ -214,14 +215,15 @@ TEST_F(OutTest, DelimiterOptionAndNone) {
   EXPECT_EQ(WriteGiven({{0, "x"}, {1, "2"}}, 2), "x,2\r\n");
 }
 
+// A record given from outside the page cache: the codes that stand for a letter
+// become it, a TAB (a code with no letter) stays, and the record is not changed.
 TEST_F(OutTest, HighlightCodesBecomeTheirLetters) {
   SetFields({{"TITLE", 'C', 30, 0, true}});
   HiliteChar[1] = 'i';
   HiliteChar[2] = 'I';
-  std::vector<unsigned char> rec = Record({{0, "\x02" "CE and n\x01" "ce"}});
-  EXPECT_EQ(Write(rec.data(), 0, 1), "TITLE       ICE and nice\r\n\r\n");
-  // The record given is mended in place.
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(rec.data()) + 6, 12), "ICE and nice");
+  std::vector<unsigned char> rec = Record({{0, "\x02" "CE and n\x01" "ce\tx"}});
+  EXPECT_EQ(Write(rec.data(), 0, 1), "TITLE       ICE and nice\tx\r\n\r\n");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(rec.data()) + 6, 14), "\x02" "CE and n\x01" "ce\tx");
 }
 
 // A cached record whose header claims more than its display buffer holds: the
@@ -318,7 +320,8 @@ TEST_F(OutTest, DbaseMemoFromALongCharacterField) {
   EXPECT_EQ(static_cast<unsigned char>(out[1]), ((st.date >> 9) & 0x7F) + 80);
   EXPECT_EQ(static_cast<unsigned char>(out[2]), (st.date >> 5) & 0x0F);
   EXPECT_EQ(static_cast<unsigned char>(out[3]), st.date & 0x1F);
-  EXPECT_EQ(out.substr(4, 28), std::string("\x01\0\0\0\x81\0\x19\0", 8) + std::string(20, '\0'));
+  EXPECT_EQ(out.substr(4, 28), std::string("\x01\0\0\0\x81\0\x19\0", 8) + std::string(17, '\0') + '\x01' +
+                                std::string(2, '\0'));   // byte 29: code page 437
   EXPECT_EQ(out.substr(32, 32), DbfDescriptor("ID", 'N', 4, 0));
   EXPECT_EQ(out.substr(64, 32), DbfDescriptor("TEXT", 'M', 10, 0));
   EXPECT_EQ(out.substr(96, 32), DbfDescriptor("NOTE", 'M', 10, 0));
@@ -329,7 +332,7 @@ TEST_F(OutTest, DbaseMemoFromALongCharacterField) {
   std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
   ASSERT_EQ(memo.size(), 1024u);
   EXPECT_EQ(memo.substr(0, 512), std::string("\x02\0\0\0", 4) + std::string(508, '\0'));
-  const std::string body = text.substr(0, 59) + "\r\n" + text.substr(60, 59) + "\r\n" + text.substr(120) + "\x1a";
+  const std::string body = text.substr(0, 59) + "\r\n" + text.substr(60, 59) + "\r\n" + text.substr(120) + "\x1a\x1a";
   EXPECT_EQ(memo.substr(512), body + std::string(512 - body.size(), '\0'));
 }
 
@@ -343,7 +346,7 @@ TEST_F(OutTest, DbaseMemoLinesAndBlocks) {
   std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
   ASSERT_EQ(memo.size(), 512u * 3);
   EXPECT_EQ(memo.substr(0, 4), std::string("\x03\0\0\0", 4));
-  EXPECT_EQ(memo.substr(512, 602), std::string(300, 'a') + "\r\n" + std::string(299, 'b') + "\x1a");
+  EXPECT_EQ(memo.substr(512, 603), std::string(300, 'a') + "\r\n" + std::string(299, 'b') + "\x1a\x1a");
 }
 
 // A line field over 255 columns cannot be a dBASE column (one width byte): it goes
@@ -359,7 +362,7 @@ TEST_F(OutTest, DbaseLongLineFieldIsAMemo) {
   EXPECT_EQ(out.substr(32, 32), DbfDescriptor("LINES", 'M', 10, 0));
   EXPECT_EQ(out.substr(97), "          1   7");
   std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
-  EXPECT_EQ(memo.substr(512, 84), std::string(70, 'a') + "\r\nsecond line\x1a");
+  EXPECT_EQ(memo.substr(512, 85), std::string(70, 'a') + "\r\nsecond line\x1a\x1a");
 }
 
 TEST_F(OutTest, DbaseWithoutMemoHasNoMemoFile) {
@@ -369,7 +372,7 @@ TEST_F(OutTest, DbaseWithoutMemoHasNoMemoFile) {
   EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x03);
   EXPECT_EQ(out.substr(32, 32), DbfDescriptor("TITLE", 'C', 20, 0));
   EXPECT_EQ(out.substr(64, 32), DbfDescriptor("PRICE", 'N', 8, 2));
-  EXPECT_EQ(out.substr(96, 32), DbfDescriptor("FLAG", 'L', 1, 0));
+  EXPECT_EQ(out.substr(96, 32), DbfDescriptor("FLAG", 'C', 1, 0));   // dBASE's L is one letter T/F/Y/N/?
   EXPECT_EQ(out.substr(129), " Ice                    12.50T");   // no end-of-file byte
   EXPECT_FALSE(kxtest::FileExists(dir_.file("OUT.DBT")));
 }
@@ -483,6 +486,356 @@ TEST_F(OutWalkTest, TooLittleDiskSpaceForDbaseWritesNothing) {
   EXPECT_GE(hl_.bells(), 1);
   plat::set_free_space_hook([](int) -> int64_t { return 5 * 28; });
   EXPECT_EQ(Write(nullptr, 3, Hits).size(), 97u + 5 * 29);
+}
+
+
+// ---- Hostile values from a built database -------------------------------------------------
+
+// Values that other tools choke on: an overlong text and number, the delimiter and
+// commas inside values, a comma in a number, TAB, a lone CR and NUL-separated
+// lines, 8-bit letters (code page 437), a 300-column number, an L field of width
+// 3, a memo of several blocks. Record 2 holds its name alone.
+const std::string kLongNotes = [] {
+  std::string s;
+  for (int i = 0; i < 40; ++i) s += "memo line " + std::to_string(i) + " of many\n";
+  return s.substr(0, s.size() - 1);
+}();
+const std::vector<std::string> kHostileRecords = {
+    "{NAME}Smith, John \"Jack\"\n{PRICE}123456789.5\n{NOTES}First line\n\tTAB line\nthird\n"
+    "{LINES}one\ntwo\n{BIG}42\n{FLAG}Yes\n{CITY}Montr\x82" "al\n{WHEN}19940503\n",
+    "{NAME}M\x81ller, Fran\x87ois, a name longer than its column\n{PRICE}1,234\n{NOTES}" + kLongNotes +
+        "\n{BIG}-7.25\n{CITY}lone\rCR\n",
+    "{NAME}Plain\n",
+    "{NAME}x(y) 'q'\n{PRICE}12.50\n{FLAG}T\n{CITY}tab\there\n",
+};
+
+class OutHostileTest : public OutTest {
+ protected:
+  void SetUp() override {
+    OutTest::SetUp();
+    kxfix::DbSpec layout;
+    layout.fields = {{"NAME", 'C', true, 20},   {"PRICE", 'N', false, 8},      {"NOTES", 'M', false, 10, 1},
+                     {"LINES", 'c', false, 40, 1}, {"BIG", 'N', false, 300}, {"FLAG", 'L', false, 3},
+                     {"CITY", 'C', false, 20},  {"WHEN", 'D', false, 8}};
+    ASSERT_TRUE(db_.Build(kHostileRecords, layout)) << db_.log();
+    DBFile[4] = plat::dos_fopen(kxfix::TestDb::dos_vjd(), "rb");
+    ASSERT_NE(DBFile[4], nullptr);
+    std::snprintf(DbName[4], sizeof DbName[4], "%s", kxfix::TestDb::dos_vjd().c_str());
+    SelectOnly({});
+    const std::vector<int32_t> offs = db_.RecordOffsets();
+    const std::vector<uint16_t> lens = db_.RecordLengths();
+    std::string bytes(offs.size() * 8, '\0');
+    for (size_t h = 0; h < offs.size(); ++h) {
+      kit::HitEntry e;
+      e.VjdOffset = offs[h];
+      e.RecLen = lens[h];
+      kit::PutHitEntry(reinterpret_cast<unsigned char*>(&bytes[h * 8]), e);
+    }
+    kxtest::WriteFile(db_.host("C:\\KXFORGE\\leftside.vjd"), bytes);
+    Hits = static_cast<long>(offs.size());
+    NumWB = 1;
+    OutRecs = 1;
+  }
+  // The writer's field table; `chosen` empty selects every field.
+  void SelectOnly(const std::vector<int>& chosen) {
+    std::vector<Fld> f = {{"NAME", 'C', 20, 0, true}, {"PRICE", 'N', 8, 2, true}, {"NOTES", 'M', 10, 0, true},
+                          {"LINES", 'c', 40, 0, true}, {"BIG", 'N', 300, 0, true}, {"FLAG", 'L', 3, 0, true},
+                          {"CITY", 'C', 20, 0, true}, {"WHEN", 'D', 8, 0, true}};
+    if (!chosen.empty())
+      for (size_t i = 0; i < f.size(); ++i) f[i].out = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
+    SetFields(f);
+  }
+  // Every hit in the format, into C:\KXFORGE\name.
+  std::string WriteAll(int format, const std::string& name) {
+    std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\%s", name.c_str());
+    return Write(nullptr, format, Hits);
+  }
+  std::string Host(const std::string& name) const { return db_.kit_dir() + "/" + name; }
+  kxfix::TestDb db_;
+};
+
+// What the database holds of the long memo: its lines between NULs.
+std::string LongNotesAs(const std::string& sep) {
+  std::string s = kLongNotes;
+  for (size_t at = 0; (at = s.find('\n', at)) != std::string::npos; at += sep.size()) s.replace(at, 1, sep);
+  return s;
+}
+
+TEST_F(OutHostileTest, TextFormatsKeepEveryLineAndColumn) {
+  const std::string notes_ascii = LongNotesAs(kIndent), notes_joined = LongNotesAs(" ");
+  const std::string blank = " ";
+  struct Row {
+    const char* what;
+    int format;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"ascii: line breaks only where the format makes them", 0,
+       "NAME        Smith, John \"Jack\"\r\nPRICE       123456789.5\r\nNOTES       First line \tTAB line third\r\n"
+       "LINES       one two\r\nBIG         42\r\nFLAG        Yes\r\nCITY        Montr\x82" "al\r\n"
+       "WHEN        19940503\r\n\r\n"
+       "NAME        M\x81ller, Fran\x87ois, a name longer than its column\r\nPRICE       1,234\r\n"
+       "NOTES       " + notes_ascii + "\r\nBIG         -7.25\r\nCITY        lone CR\r\n\r\n"
+       "NAME        Plain\r\n\r\n"
+       "NAME        x(y) 'q'\r\nPRICE       12.50\r\nFLAG        T\r\nCITY        tab\there\r\n\r\n"},
+      {"fixed: every value cut to its column, numbers that do not fit as '*'", 1,
+       "Smith, John \"Jack\"  ********" + std::string(10, ' ') + "one two" + std::string(33, ' ') +
+           std::string(298, ' ') + "42" + "Yes" + "Montr\x82" "al" + std::string(12 + 8, ' ') + "\r\n" +
+       "M\x81ller, Fran\x87ois, a    1,234" + std::string(10 + 40 + 295, ' ') + "-7.25" + "   " + "lone CR" +
+           std::string(13 + 8, ' ') + "\r\n" +
+       "Plain" + std::string(15 + 8 + 10 + 40 + 300 + 3 + 20 + 8, ' ') + "\r\n" +
+       "x(y) 'q'" + std::string(12, ' ') + "   12.50" + std::string(10 + 40 + 300, ' ') + "T  " + "tab\there" +
+           std::string(12 + 8, ' ') + "\r\n"},
+      {"delimited: CSV quoting, one line a record", 2,
+       "\"NAME\",\"PRICE\",\"NOTES\",\"LINES\",\"BIG\",\"FLAG\",\"CITY\",\"WHEN\"\r\n"
+       "\"Smith, John \"\"Jack\"\"\",123456789.5,\"First line \tTAB line third\",\"one two\",42,\"Yes\",\"Montr\x82"
+       "al\",\"19940503\"\r\n"
+       "\"M\x81ller, Fran\x87ois, a name longer than its column\",\"1,234\",\"" + notes_joined +
+           "\",\"\",-7.25,\"\",\"lone CR\",\"\"\r\n"
+       "\"Plain\",,\"\",\"\",,\"\",\"\",\"\"\r\n"
+       "\"x(y) 'q'\",12.50,\"\",\"\",,\"T\",\"tab\there\",\"\"\r\n"},
+  };
+  MakeHdr = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(WriteAll(r.format, "OUTPUT"), r.expected);
+  }
+  // Another delimiter encloses the header too and is doubled inside values.
+  DelimChar = '\'';
+  const std::string single = WriteAll(2, "OUTPUT");
+  EXPECT_EQ(single.substr(0, 61), "'NAME','PRICE','NOTES','LINES','BIG','FLAG','CITY','WHEN'\r\n'S");
+  EXPECT_NE(single.find("\r\n'x(y) ''q''',12.50,'','',,'T',"), std::string::npos);
+  EXPECT_NE(single.find(",'1,234',"), std::string::npos);
+}
+
+// The table (its name ends in T, as OUTPUT and LIST.TXT do) and its memo file
+// LIST.DBT, byte for byte: the header, the descriptors' letters and widths, the
+// columns cut (a number with a comma is no dBASE number), the memo blocks.
+TEST_F(OutHostileTest, DbaseTableAndMemoFile) {
+  const std::string table = WriteAll(3, "LIST.TXT");
+  const int reclen = 1 + 20 + 8 + 10 + 40 + 10 + 3 + 20 + 8;
+  ASSERT_EQ(table.size(), 32u * 8 + 33 + 4u * reclen);
+  EXPECT_EQ(table[0], '\x83');
+  EXPECT_EQ(table.substr(4, 8), std::string("\x04\0\0\0\x21\x01", 6) + static_cast<char>(reclen) + '\0');
+  EXPECT_EQ(table[29], '\x01');
+  const std::vector<std::string> descriptors = {
+      DbfDescriptor("NAME", 'C', 20, 0), DbfDescriptor("PRICE", 'N', 8, 2), DbfDescriptor("NOTES", 'M', 10, 0),
+      DbfDescriptor("LINES", 'C', 40, 0), DbfDescriptor("BIG", 'M', 10, 0), DbfDescriptor("FLAG", 'C', 3, 0),
+      DbfDescriptor("CITY", 'C', 20, 0), DbfDescriptor("WHEN", 'D', 8, 0)};
+  for (size_t i = 0; i < descriptors.size(); ++i) EXPECT_EQ(table.substr(32 + 32 * i, 32), descriptors[i]) << i;
+  EXPECT_EQ(table[32 + 32 * 8], '\x0D');
+  const std::vector<std::string> records = {
+      " Smith, John \"Jack\"  ********         1one two" + std::string(33, ' ') + "         2Yes" + "Montr\x82" "al" +
+          std::string(12 + 8, ' '),
+      " M\x81ller, Fran\x87ois, a ********         3" + std::string(40, ' ') + "         5   lone\rCR" +
+          std::string(13 + 8, ' '),
+      " Plain" + std::string(reclen - 6, ' '),
+      " x(y) 'q'" + std::string(12, ' ') + "   12.50" + std::string(10 + 40 + 10, ' ') + "T  tab\there" +
+          std::string(12 + 8, ' '),
+  };
+  for (size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(table.substr(32 * 8 + 33 + reclen * i, reclen), records[i]) << i;
+
+  const std::string memo = kxtest::ReadFile(Host("LIST.DBT"));
+  ASSERT_EQ(memo.size(), 512u * 6);
+  EXPECT_EQ(memo.substr(0, 4), std::string("\x06\0\0\0", 4));
+  // Each memo at its block, ended by two 1Ah, its last block filled with zeros.
+  const std::vector<std::pair<int, std::string>> memos = {
+      {1, "First line\r\n\tTAB line\r\nthird"}, {2, "42"}, {3, LongNotesAs("\r\n")}, {5, "-7.25"}};
+  for (const auto& m : memos) {
+    SCOPED_TRACE(m.first);
+    const std::string text = m.second + "\x1a\x1a";
+    const size_t at = 512u * static_cast<size_t>(m.first), end = at + (text.size() / 512 + 1) * 512;
+    EXPECT_EQ(memo.substr(at, text.size()), text);
+    EXPECT_EQ(memo.substr(at + text.size(), end - at - text.size()), std::string(end - at - text.size(), '\0'));
+  }
+}
+
+// Memo file names as readers look for them: the table's extension gives way to
+// .DBT, and a name without one gets it.
+TEST_F(OutHostileTest, MemoFileNames) {
+  const struct {
+    const char* table;
+    const char* memo;
+  } rows[] = {{"X.DBF", "X.DBT"}, {"OUTPUT", "OUTPUT.DBT"}, {"REPORT.DAT", "REPORT.DBT"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.table);
+    const std::string table = WriteAll(3, r.table);
+    EXPECT_EQ(table.size(), 32u * 8 + 33 + 4u * 120);
+    EXPECT_EQ(kxtest::ReadFile(Host(r.memo)).size(), 512u * 6);
+  }
+}
+
+// The record given by the full-record view is a page-cache copy that the view has
+// changed (its TAB cleared to NUL, a term's first letter a code): what is written
+// comes from the data file, and the copy stays as the view left it.
+TEST_F(OutHostileTest, RecordGivenFromTheCacheIsWrittenAsStored) {
+  SelectOnly({0, 6});
+  std::vector<unsigned char> cached = Record({{0, "\x01(y) 'q'"}, {6, std::string("tab\0here", 8)}});
+  const std::vector<unsigned char> before = cached;
+  HiliteChar[1] = 'x';
+  RecAddr[1] = cached.data();
+  MinRec = 0;
+  MaxRec = 1;
+  RALoRec = 3;   // slot 1 holds hit 4
+  OutRecs = 0;
+  std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\ONE.ASC");
+  EXPECT_EQ(Write(cached.data(), 0, 1), "NAME        x(y) 'q'\r\nCITY        tab\there\r\n\r\n");
+  EXPECT_EQ(cached, before);
+  RecAddr[1] = nullptr;
+  MaxRec = 0;
+  RALoRec = 0;
+}
+
+
+// ---- Read back by other tools -------------------------------------------------------------
+
+// Each record as "NAME=code|PRICE=code|..." in field order, as the Python scripts
+// and sqlite3 print them: a text as S and the hex of its code-page-437 bytes, a
+// number as N and its value, an empty or missing value as '-'.
+std::string Hex(const std::string& s) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+struct Value {
+  std::string field;
+  std::string code;   // "-", "S" + hex or "N" + number
+};
+Value Txt(const char* field, const std::string& v) { return {field, v.empty() ? "-" : "S" + Hex(v)}; }
+Value Num(const char* field, const char* v) { return {field, std::string("N") + v}; }
+Value None(const char* field) { return {field, "-"}; }
+std::string Lines(const std::vector<std::vector<Value>>& records) {
+  std::string out;
+  for (const auto& r : records) {
+    for (size_t i = 0; i < r.size(); ++i) out += (i ? "|" : "") + r[i].field + "=" + r[i].code;
+    out += "\n";
+  }
+  return out;
+}
+
+const char kPrintHelpers[] = R"(
+import sys
+def code(v):
+    if v is None or v == '' or v == b'':
+        return '-'
+    if isinstance(v, str):
+        return 'S' + v.encode('cp437').hex().upper()
+    return 'N' + repr(float(v))
+def show(names, rows):
+    for r in rows:
+        print('|'.join(n + '=' + code(v) for n, v in zip(names, r)))
+)";
+
+// The records as a dBASE reader must give them: every value of the source,
+// cut to its column; the numbers that do not fit (or are no dBASE numbers) empty.
+std::string DbaseExpected() {
+  return Lines({
+      {Txt("NAME", "Smith, John \"Jack\""), None("PRICE"), Txt("NOTES", "First line\r\n\tTAB line\r\nthird"),
+       Txt("LINES", "one two"), Txt("BIG", "42"), Txt("FLAG", "Yes"), Txt("CITY", "Montr\x82" "al"), None("WHEN")},
+      {Txt("NAME", "M\x81ller, Fran\x87ois, a"), None("PRICE"), Txt("NOTES", LongNotesAs("\r\n")), None("LINES"),
+       Txt("BIG", "-7.25"), None("FLAG"), Txt("CITY", "lone\rCR"), None("WHEN")},
+      {Txt("NAME", "Plain"), None("PRICE"), None("NOTES"), None("LINES"), None("BIG"), None("FLAG"), None("CITY"),
+       None("WHEN")},
+      {Txt("NAME", "x(y) 'q'"), Num("PRICE", "12.5"), None("NOTES"), None("LINES"), None("BIG"), Txt("FLAG", "T"),
+       Txt("CITY", "tab\there"), None("WHEN")},
+  });
+}
+
+// Both dBASE readers of Debian over the table and its memo file, the code page
+// taken from the header (no encoding is given).
+TEST_F(OutHostileTest, DbaseReadersTakeBackEveryValue) {
+  ASSERT_EQ(kxtest::MissingReaders({kxtest::kPython, kxtest::kDbfRead, kxtest::kPythonDbf}), "");
+  const std::string dbfread = std::string(kPrintHelpers) + R"(
+import dbfread
+t = dbfread.DBF(sys.argv[1])
+assert t.encoding == 'cp437', t.encoding
+names = [n.rstrip('_') for n in t.field_names]
+rows = [list(r.values()) for r in t]
+assert len(rows) == len(t), (len(rows), len(t))
+show(names, rows)
+)";
+  const std::string pydbf = std::string(kPrintHelpers) + R"(
+import dbf
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+names = [n.rstrip('_').upper() for n in t.field_names]
+rows = [[v.rstrip(' ') if isinstance(v, str) else v for v in (r[n] for n in t.field_names)] for r in t]
+show(names, rows)
+)";
+  const struct {
+    const char* reader;
+    const std::string& script;
+    const char* table;
+  } rows[] = {{"dbfread", dbfread, "LIST.TXT"}, {"dbfread", dbfread, "OUTPUT.DBF"}, {"dbf", pydbf, "OUTPUT.DBF"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.reader) + " " + r.table);
+    WriteAll(3, r.table);
+    kxtest::RunResult got = kxtest::RunPython(r.script, {r.table}, db_.kit_dir());
+    EXPECT_EQ(got.exit_code, 0) << got.err;
+    EXPECT_EQ(got.out, DbaseExpected()) << got.err;
+  }
+}
+
+// The delimited file is CSV: header and every value whole, whatever commas and
+// delimiters the values hold; lines of a value are joined by blanks.
+std::string CsvExpected(bool header) {
+  std::vector<std::vector<Value>> recs;
+  if (header) {
+    std::vector<Value> names;
+    for (const char* n : {"NAME", "PRICE", "NOTES", "LINES", "BIG", "FLAG", "CITY", "WHEN"})
+      names.push_back(Txt("c", n));
+    recs.push_back(names);
+  }
+  auto row = [](std::vector<std::string> v) {
+    std::vector<Value> r;
+    for (size_t i = 0; i < v.size(); ++i) r.push_back(Txt("c", v[i]));
+    return r;
+  };
+  recs.push_back(row({"Smith, John \"Jack\"", "123456789.5", "First line \tTAB line third", "one two", "42", "Yes",
+                      "Montr\x82" "al", "19940503"}));
+  recs.push_back(row({"M\x81ller, Fran\x87ois, a name longer than its column", "1,234", LongNotesAs(" "), "",
+                      "-7.25", "", "lone CR", ""}));
+  recs.push_back(row({"Plain", "", "", "", "", "", "", ""}));
+  recs.push_back(row({"x(y) 'q'", "12.50", "", "", "", "T", "tab\there", ""}));
+  return Lines(recs);
+}
+
+TEST_F(OutHostileTest, CsvReadersTakeBackEveryValue) {
+  ASSERT_EQ(kxtest::MissingReaders({kxtest::kPython, kxtest::kSqlite3}), "");
+  const std::string csv = std::string(kPrintHelpers) + R"(
+import csv
+with open(sys.argv[1], newline='', encoding='cp437') as f:
+    rows = list(csv.reader(f, quotechar=sys.argv[2]))
+show_rows = [['c'] * len(r) for r in rows]
+for names, r in zip(show_rows, rows):
+    show(names, [r])
+)";
+  MakeHdr = 1;
+  for (const char delim : {'"', '\''}) {
+    SCOPED_TRACE(delim);
+    DelimChar = delim;
+    WriteAll(2, "OUTPUT.LIM");
+    kxtest::RunResult got = kxtest::RunPython(csv, {"OUTPUT.LIM", std::string(1, delim)}, db_.kit_dir());
+    EXPECT_EQ(got.exit_code, 0) << got.err;
+    EXPECT_EQ(got.out, CsvExpected(true)) << got.err;
+  }
+  // sqlite3 takes the header's names for its columns and keeps the bytes as they are.
+  DelimChar = '"';
+  WriteAll(2, "OUTPUT.LIM");
+  std::string select = "SELECT ";
+  for (const char* n : {"NAME", "PRICE", "NOTES", "LINES", "BIG", "FLAG", "CITY", "WHEN"})
+    select += std::string(select.size() > 7 ? "||'|'||" : "") + "'c='||CASE WHEN \"" + n +
+              "\"='' THEN '-' ELSE 'S'||hex(\"" + n + "\") END";
+  const std::string commands = ".import --csv OUTPUT.LIM t\n" + select + " FROM t;\n";
+  kxtest::RunResult got = kxtest::Run(kxtest::kSqlite3.path, {":memory:"}, db_.kit_dir(), {}, commands);
+  EXPECT_EQ(got.exit_code, 0) << got.err;
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.out, CsvExpected(false));
 }
 
 }  // namespace

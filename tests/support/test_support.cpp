@@ -56,6 +56,19 @@ void MakeDirs(const std::string& host_path) { std::filesystem::create_directorie
 
 std::string BinPath(const std::string& program) { return std::string(KX_BIN_DIR) + "/" + program; }
 
+std::string MissingReaders(const std::vector<Reader>& readers) {
+  std::string missing;
+  for (const Reader& r : readers)
+    if (!FileExists(r.path)) missing += std::string(" ") + r.package;
+  return missing.empty() ? "" : "missing readers; run: sudo apt-get install -y" + missing;
+}
+
+RunResult RunPython(const std::string& script, const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> argv = {"-"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(kPython.path, argv, cwd, {}, script);
+}
+
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const std::map<std::string, std::string>& env,
               const std::string& input) {

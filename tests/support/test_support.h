@@ -40,4 +40,24 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
 
 std::string BinPath(const std::string& program);               // KX_BIN_DIR/program
 
+// The readers that take output files back as other people's tools do: Debian's
+// Python with its dBASE modules, and sqlite3. Each is a file that the package puts
+// in place, and its package.
+struct Reader {
+  const char* path;
+  const char* package;
+};
+constexpr Reader kPython = {"/usr/bin/python3", "python3"};
+constexpr Reader kDbfRead = {"/usr/lib/python3/dist-packages/dbfread/__init__.py", "python3-dbfread"};
+constexpr Reader kPythonDbf = {"/usr/lib/python3/dist-packages/dbf/__init__.py", "python3-dbf"};
+constexpr Reader kSqlite3 = {"/usr/bin/sqlite3", "sqlite3"};
+
+// "" when every reader is installed, else the apt-get line that installs the
+// missing ones: a test without its reader fails with it and never skips.
+std::string MissingReaders(const std::vector<Reader>& readers);
+
+// Runs a Python script (given whole, on standard input) with Debian's Python, which
+// holds the Debian modules (the python3 first on PATH may be another one).
+RunResult RunPython(const std::string& script, const std::vector<std::string>& args, const std::string& cwd);
+
 }  // namespace kxtest

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -151,11 +153,42 @@ TEST(HelpFileMaker, WrongCommandLinesShowTheUsageScreenAndWriteNothing) {
   }
 }
 
-TEST(HelpFileMaker, AHelpFileThatCannotBeCreatedFailsTheRun) {
-  TempDir dir;
-  WriteFile(dir.file("H.TXT"), "general");
-  RunResult r = Aidgen(dir, {"H", "NODIR\\X.HLP"});
-  EXPECT_NE(r.exit_code, 0);
+// A help file that cannot be made says why, before anything is written: a folder
+// that does not exist, or a name that is one of the texts it would read, in any
+// case and whether that text exists yet or not.
+TEST(HelpFileMaker, RefusedHelpFilesSayWhyAndWriteNothing) {
+  const struct {
+    std::vector<std::string> args;
+    const char* text;     // an existing text file ("" none), which must stay as it is
+    const char* message;  // "" for a help file that is made
+  } cases[] = {
+      {{"H", "NODIR\\X.HLP"}, "", "Could not create help file NODIR\\X.HLP. "},
+      {{"H", "H.TXT"}, "H.TXT", "Help file H.TXT is also the help text file H.TXT. "},
+      {{"H", "h5.txt"}, "H5.TXT", "Help file H5.TXT is also the help text file H5.TXT. "},
+      {{"H", ".\\H12.TXT"}, "H12.TXT", "Help file .\\H12.TXT is also the help text file H12.TXT. "},
+      {{"h", "h0.txt"}, "", "Help file H0.TXT is also the help text file h0.TXT. "},
+      {{"C:\\TXT\\Ab", "txt\\AB511.TXT"}, "", "Help file TXT\\AB511.TXT is also the help text file C:\\TXT\\Ab511.TXT. "},
+      {{"H", "H512.TXT"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    TempDir dir;
+    kxtest::MakeDirs(dir.file("TXT"));
+    if (*c.text) WriteFile(dir.file(c.text), "the text");
+    RunResult r = Aidgen(dir, c.args);
+    if (!*c.message) {
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_EQ(ReadFile(dir.file("H512.TXT")).size(), 4000u);
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find(std::string("\a\n") + c.message + "\n"), std::string::npos) << r.out;
+    if (*c.text) {
+      EXPECT_EQ(ReadFile(dir.file(c.text)), "the text");
+    }
+    const auto left = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+    EXPECT_EQ(left, *c.text ? 2 : 1) << "nothing written: the folder TXT and the text alone";
+  }
 }
 
 }  // namespace

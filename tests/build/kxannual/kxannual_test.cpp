@@ -167,6 +167,44 @@ TEST_F(Annual, FaultyYearLines) {
   }
 }
 
+// A header line that is not three numbers, or whose number of years no year line
+// can hold, is named on rows 6 and 7 and leaves the year table empty.
+TEST_F(Annual, FaultyHeaderLines) {
+  const std::string three = " Error:  The first line of YEARS.DAT must hold three numbers: numrecs, ";
+  const struct {
+    const char* years;
+    std::string row6;
+    const char* row7;
+  } cases[] = {
+      {"abc def\r\n", three, "         numyrs and the start year. "},
+      {"", three, "         numyrs and the start year. "},
+      {"2 4\r\n****\r\n****\r\n", three, "         numyrs and the start year. "},
+      {"2 4 x\r\n****\r\n****\r\n", three, "         numyrs and the start year. "},
+      {"2 0 1990\r\n\r\n\r\n", " Error:  Number of years per record (numyrs) in YEARS.DAT is 0; ",
+       "         it must be 1 to 999. "},
+      {"2 -3 1990\r\n", " Error:  Number of years per record (numyrs) in YEARS.DAT is -3; ", "         it must be 1 to 999. "},
+      {"2 1000 1990\r\n", " Error:  Number of years per record (numyrs) in YEARS.DAT is 1000; ",
+       "         it must be 1 to 999. "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.years);
+    Inputs(Term(9, 0) + Term(9, 9), c.years);
+    Headless h;
+    EXPECT_EQ(Run(h, "H\r"), 0);
+    EXPECT_EQ(Headless::text(0, 6, 2, static_cast<int>(c.row6.size())), c.row6);
+    EXPECT_EQ(Headless::text(0, 7, 2, static_cast<int>(std::string(c.row7).size())), c.row7);
+    EXPECT_EQ(Headless::attrs(0, 7, 2, 10), std::string(10, '\x47'));
+    EXPECT_EQ(ReadFile(dir_.file("H.YRS")), "");
+    EXPECT_EQ(out_, "");
+  }
+  // 999 years is the most a year line holds.
+  const std::string line(999, '*');
+  Inputs(Term(9, 0), "1 999 1000\r\n" + line + "\r\n");
+  Headless h;
+  EXPECT_EQ(Run(h, "H\r"), 0);
+  EXPECT_EQ(ReadFile(dir_.file("H.YRS")), Le16(1) + Le16(999) + Le16(1000) + Hit(9, 0) + line);
+}
+
 TEST_F(Annual, ExtractLengthMustMatchTheRecordCount) {
   Inputs(Term(9, 0) + Term(9, 9) + Term(9, 18), "2 1 1990\r\n*\r\n*\r\n");
   Headless h;

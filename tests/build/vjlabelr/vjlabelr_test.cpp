@@ -1,11 +1,13 @@
 // VJLABELR run as a program over dBASE tables and memo files written byte by
 // byte here: the tagged text of every field type, the /0 option, memo texts,
-// tables read in several loads, the usage screen and one table of faults.
+// tables read in several loads, the usage screen and one table of faults; and
+// tables written by python3-dbf, converted and packed.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "build/common/vjd.h"
 #include "test_support.h"
 
 namespace {
@@ -108,7 +110,7 @@ TEST_F(Labelr, EveryFieldTypeDeletedAndEmptyRecords) {
   WriteFile(dir_.file("T.DBT"), Dbt({{1, "First line\r\nsecond}\x1A" "after"}, {2, "\x1A"}}));
   const std::string out = Convert(Dbf(fields, recs, 0x83));
   EXPECT_EQ(out,
-            "{NAME}Salt  marsh\r\n{QTY}  12.5\r\n{NOTE}First line\r\nsecond}{WHEN}19940503\r\n{OK}T\r\n"
+            "{NAME}Salt  marsh\r\n{QTY}  12.5\r\n{NOTE}First line\r\nsecond){WHEN}19940503\r\n{OK}T\r\n"
             "{EOR}\r\n\r\n"
             "{EOR}\r\n\r\n"
             "{NAME}Reed\r\n{EOR}\r\n\r\n"
@@ -217,6 +219,28 @@ TEST_F(Labelr, UsageScreen) {
 TEST_F(Labelr, Faults) {
   WriteFile(dir_.file("OK.DBF"), Dbf({{"C", 'C', 1}}, {{{"a"}}}));
   WriteFile(dir_.file("MEMO.DBF"), Dbf({{"M", 'M', 10}}, {{{"1"}}}, 0x83));
+  // Tables the converter cannot use: each is refused before the tagged file is made.
+  const std::string two = Dbf({{"A", 'C', 3}, {"B", 'N', 4}}, {{{"abc", "  12"}}});  // header 97, records 8
+  auto patch = [](std::string t, size_t at, const std::string& bytes) { return t.replace(at, bytes.size(), bytes); };
+  std::string text;
+  while (text.size() < 40000) text += "{TITLE}Salt marsh\r\n{BODY}Reeds and water\r\n{EOR}\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } unusable[] = {
+      {"EMPTY.DBF", ""},
+      {"CUT.DBF", two.substr(0, 20)},
+      {"CUTDESC.DBF", two.substr(0, 50)},
+      {"LEN0.DBF", patch(two, 10, Le16(0))},
+      {"LEN60001.DBF", patch(two, 10, Le16(60001))},
+      {"LENFFFF.DBF", patch(two, 10, Le16(0xFFFF))},
+      {"LENSUM.DBF", patch(two, 10, Le16(9))},
+      {"HDR32.DBF", patch(two, 8, Le16(32))},
+      {"NOEND.DBF", patch(two, 96, " ")},
+      {"SHORT.DBF", "{TITLE}Salt marsh\r\n{EOR}\r\n\r\n"},
+      {"TEXT.DBF", text},
+  };
+  for (const auto& u : unusable) WriteFile(dir_.file(u.name), u.bytes);
   const struct {
     std::vector<std::string> args;
     const char* message;
@@ -227,6 +251,17 @@ TEST_F(Labelr, Faults) {
       {{"MEMO.DBF", "O.TAG"}, "CANNOT OPEN INPUT FILE MEMO.DBT"},
       {{"OK.DBF", "NODIR\\O.TAG"}, "CANNOT OPEN OUTPUT FILE NODIR\\O.TAG"},
       {{"OK.DBF", "F:\\FULL"}, "INSUFFICIENT DISK SPACE AVAILABLE."},
+      {{"EMPTY.DBF", "O.TAG"}, "INPUT FILE EMPTY.DBF IS EMPTY"},
+      {{"CUT.DBF", "O.TAG"}, "INPUT FILE CUT.DBF HAS NO VALID dBASE III HEADER"},
+      {{"CUTDESC.DBF", "O.TAG"}, "INPUT FILE CUTDESC.DBF HAS NO VALID dBASE III HEADER"},
+      {{"LEN0.DBF", "O.TAG"}, "RECORD LENGTH OF INPUT FILE LEN0.DBF NOT 1 TO 60000"},
+      {{"LEN60001.DBF", "O.TAG"}, "RECORD LENGTH OF INPUT FILE LEN60001.DBF NOT 1 TO 60000"},
+      {{"LENFFFF.DBF", "O.TAG"}, "RECORD LENGTH OF INPUT FILE LENFFFF.DBF NOT 1 TO 60000"},
+      {{"LENSUM.DBF", "O.TAG"}, "INPUT FILE LENSUM.DBF HAS NO VALID dBASE III HEADER"},
+      {{"HDR32.DBF", "O.TAG"}, "INPUT FILE HDR32.DBF HAS NO VALID dBASE III HEADER"},
+      {{"NOEND.DBF", "O.TAG"}, "INPUT FILE NOEND.DBF HAS NO VALID dBASE III HEADER"},
+      {{"SHORT.DBF", "O.TAG"}, "INPUT FILE SHORT.DBF HAS NO VALID dBASE III HEADER"},
+      {{"TEXT.DBF", "O.TAG"}, "INPUT FILE TEXT.DBF HAS NO VALID dBASE III HEADER"},
   };
   for (const auto& c : cases) {
     kxtest::RunResult r = Run(c.args);
@@ -238,6 +273,63 @@ TEST_F(Labelr, Faults) {
         << r.out;
     EXPECT_FALSE(FileExists(dir_.file("O.TAG"))) << c.message;
     kxtest::WriteFile(dir_.file("VJLABELR.ERR"), "");
+  }
+}
+
+
+// Tables as another program writes them: python3-dbf makes a dBASE III table of
+// C, N, D, L and M fields with an empty record, a deleted one, a memo of several
+// blocks and braces in a text and a memo. Every value is checked in the tagged
+// text and again in the records the packer makes of it: braces must not open tags.
+TEST_F(Labelr, TablesWrittenByPythonDbfPackRecordForRecord) {
+  ASSERT_EQ(kxtest::MissingReaders({kxtest::kPython, kxtest::kPythonDbf}), "");
+  std::string memo;
+  for (int i = 0; i < 60; ++i) memo += "line " + std::to_string(i) + " of the memo\r\n";   // 1270 bytes: 3 blocks
+  const std::string make = R"(
+import dbf, datetime, sys
+t = dbf.Table('T.DBF', 'name C(20); qty N(8,2); when D; ok L; note M', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+t.append(('brace {x}', 12.5, datetime.date(1994, 5, 3), True, 'before {EOR} after {NAME}injected'))
+t.append(('gone', 1, None, False, 'deleted memo'))
+t.append(())
+t.append(('M\u00fcller', -7, None, False, sys.argv[1]))
+dbf.delete(t[1])
+t.close()
+)";
+  RunResult made = kxtest::RunPython(make, {memo}, dir_.path());
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+
+  RunResult r = Run({"T.DBF", "T.TAG"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ReadFile(dir_.file("T.TAG")),
+            "{NAME}brace (x)\r\n{QTY}   12.50\r\n{WHEN}19940503\r\n{OK}T\r\n{NOTE}before (EOR) after (NAME)injected"
+            "{EOR}\r\n\r\n"
+            "{OK}?\r\n{EOR}\r\n\r\n"
+            "{NAME}M\x81ller\r\n{QTY}   -7.00\r\n{OK}F\r\n{NOTE}" + memo + "{EOR}\r\n\r\n");
+  EXPECT_NE(r.out.find("Values with braces written as ( and ): 2\n"), std::string::npos) << r.out;
+
+  WriteFile(dir_.file("T.INF"), "T.TAG\r\n");
+  WriteFile(dir_.file("T.SCR"), "NAME~ 0 0 S~ 0 C\r\nQTY~ 0 0 S~ 0 N\r\nWHEN~ 0 0 S~ 0 D\r\nOK~ 0 0 S~ 0 L\r\n"
+                                "NOTE~ 0 1 S~ 0 M\r\nEOR~ 0 1 S~ 0 C\r\n");
+  RunResult packed = kxtest::Run("vjpacker", {"T.INF", "T", "T.SCR"}, dir_.path(), {{"KX_DRIVES", "C=" + dir_.path()}});
+  ASSERT_EQ(packed.exit_code, 0) << packed.out;
+  std::vector<kit::VjdRecord> recs;
+  ASSERT_TRUE(kit::DecodeVjdFile(ReadFile(dir_.file("T.VJD")), recs));
+  std::string lines = memo.substr(0, memo.size() - 2);
+  for (size_t at = 0; (at = lines.find("\r\n", at)) != std::string::npos;) lines.replace(at, 2, std::string(1, '\0'));
+  const std::vector<std::vector<std::pair<int, std::string>>> want = {
+      {{0, "brace (x)"}, {1, "12.50"}, {2, "19940503"}, {3, "T"}, {4, "before (EOR) after (NAME)injected"}},
+      {{3, "?"}},
+      {{0, "M\x81ller"}, {1, "-7.00"}, {3, "F"}, {4, lines}},
+  };
+  ASSERT_EQ(recs.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(recs[i].RecHdr.size(), want[i].size());
+    for (size_t k = 0; k < want[i].size(); ++k) {
+      EXPECT_EQ(recs[i].RecHdr[k].Num, want[i][k].first);
+      EXPECT_EQ(recs[i].Entry(k), want[i][k].second);
+    }
   }
 }
 

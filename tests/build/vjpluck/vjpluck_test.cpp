@@ -204,13 +204,22 @@ TEST_F(Pluck, FaultsAndTheirErrorFiles) {
        "\r\nCommand line error:  Index number > largest field number. \r\n", false},
       {"no script", {"T.VJD", "NONE.SCR", "0"}, "", "\r\nScript file NONE.SCR cannot be opened. \r\n", false},
       {"no data file", {"NONE.VJD", "T.SCR", "0"}, "", "\r\nVJD file NONE.VJD cannot be opened. \r\n", false},
-      // A data file that the packer cannot have written is refused.
+      // A data file that the packer cannot have written is refused as damaged,
+      // naming the record; the record before it is extracted.
       {"a count of 513 entries", {"T.VJD", "T.SCR", "0"}, good + std::string("\x01\x02", 2),
-       "\r\nVJD file T.VJD cannot be opened. \r\n", true},
+       "\r\nVJD file T.VJD is damaged at record 1. \r\n", true},
+      {"a count of -1", {"T.VJD", "T.SCR", "0"}, good + std::string("\xFF\xFF", 2),
+       "\r\nVJD file T.VJD is damaged at record 1. \r\n", true},
       {"a record past the end", {"T.VJD", "T.SCR", "0"}, good + Rec({{0, "ABC"}}).substr(0, 8),
-       "\r\nVJD file T.VJD cannot be opened. \r\n", true},
+       "\r\nVJD file T.VJD is damaged at record 1. \r\n", true},
       {"a negative length", {"T.VJD", "T.SCR", "0"}, good + std::string("\x01\0\0\0\xFF\xFF", 6),
-       "\r\nVJD file T.VJD cannot be opened. \r\n", true},
+       "\r\nVJD file T.VJD is damaged at record 1. \r\n", true},
+      {"a header cut in its entries", {"T.VJD", "T.SCR", "0"}, good + Rec({{0, "AB"}, {0, "C"}}).substr(0, 7),
+       "\r\nVJD file T.VJD is damaged at record 1. \r\n", true},
+      {"a count cut to one byte", {"T.VJD", "T.SCR", "0"}, good + std::string("\x01", 1),
+       "\r\nVJD file T.VJD is damaged at record 1. \r\n", true},
+      {"a damaged third record", {"T.VJD", "T.SCR", "0"}, good + Rec({{1, "Y"}}) + std::string("\x01\0\0\0\0\x80", 6),
+       "\r\nVJD file T.VJD is damaged at record 2. \r\n", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -83,6 +83,8 @@ TEST_F(Verify, ReportOfTagsAndFaultsInFileOrder) {
 // occurrence table.
 TEST_F(Verify, EdgeCases) {
   const std::string name12 = "ABCDEFGHIJKL", name13 = "ABCDEFGHIJKLM";
+  // Names past the 79 characters of the name buffer are reported by those 79.
+  const std::string n80(80, 'N'), n200(200, 'N'), n79(79, 'N');
   const struct {
     const char* what;
     std::string input;
@@ -101,6 +103,15 @@ TEST_F(Verify, EdgeCases) {
       {"line ends inside a tag are not lines", "{A\r\nB}\r\n{C}", First(1, "A\r\nB") + First(2, "C"),
        Count(1, "A\r\nB") + Count(1, "C"), false},
       {"a tag the end of the file leaves open", "x\r\n{ABC", TooLong(2, "ABC"), "", true},
+      {"a tag of 80 characters is closed by its bracket", "{" + n80 + "}x{T}", TooLong(1, n79) + First(1, "T"),
+       Count(1, "T"), true},
+      {"a tag of 200 characters is closed by its bracket", "{" + n200 + "}x } {T}",
+       TooLong(1, n79) + Unmatched(1, 204) + First(1, "T"), Count(1, "T"), true},
+      {"line ends in a long tag's name are not lines", "{" + n200 + "\r\n" + n80 + "}\r\n{T}",
+       TooLong(1, n79) + First(2, "T"), Count(1, "T"), true},
+      {"a long tag broken by a {", "x{" + n200 + "{T}", TooLong(1, n79) + Extra(1, 2) + First(1, "T"), Count(1, "T"),
+       true},
+      {"a long tag the end of the file leaves open", "{" + n200, TooLong(1, n79), "", true},
       {"case of a name", "{abc}{ABC}{Abc}", First(1, "abc"), Count(3, "abc"), false},
       {"the table in byte order", "{b}{B}{a}{_}{BA}", First(1, "b") + First(1, "a") + First(1, "_") + First(1, "BA"),
        Count(1, "BA") + Count(1, "_") + Count(1, "a") + Count(2, "b"), false},
@@ -108,6 +119,26 @@ TEST_F(Verify, EdgeCases) {
   for (const auto& c : cases) {
     EXPECT_EQ(Check(c.input), kHeader + c.events + kTable + c.table) << c.what;
     EXPECT_EQ(ErrorFound(), c.error) << c.what;
+  }
+}
+
+// The tag table holds 512 names; every tag of a further name is reported as one
+// too many, and the run ends with the error line.
+TEST_F(Verify, TagsPastTheTable) {
+  auto name = [](int i) { return Fmt("F%03ld", i); };
+  for (int distinct : {512, 513, 600}) {
+    SCOPED_TRACE(distinct);
+    std::string in, events, table;
+    for (int i = 0; i < distinct; ++i) in += "{" + name(i) + "}x\r\n";
+    in += "{" + name(0) + "}{" + name(distinct - 1) + "}";  // once more: counted, or reported again
+    for (int i = 0; i < distinct; ++i) {
+      events += i < 512 ? First(i + 1, name(i)) : Fmt("%7ld", i + 1) + "   " + name(i) + "   TOO MANY TAGS\r\n";
+      if (i < 512) table += Count(i == 0 || (i == distinct - 1) ? 2 : 1, name(i));
+    }
+    if (distinct > 512) events += Fmt("%7ld", distinct + 1) + "   " + name(distinct - 1) + "   TOO MANY TAGS\r\n";
+    EXPECT_EQ(Check(in), kHeader + events + kTable + table);
+    EXPECT_NE(out_.find("\nData field tags:  512  \n\n"), std::string::npos) << out_;
+    EXPECT_EQ(ErrorFound(), distinct > 512);
   }
 }
 

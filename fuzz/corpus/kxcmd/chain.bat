@@ -1,0 +1,2 @@
+CLS >> LOG.TXT
+LOG.BAT

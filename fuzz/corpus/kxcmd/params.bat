@@ -1,0 +1,5 @@
+@ECHO
+%1 %2 %%
+X:
+C:
+GOTO MISSING
