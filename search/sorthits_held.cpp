@@ -234,6 +234,23 @@ std::vector<unsigned char>* HeldFile(const char* name) {
   return &w.bytes;
 }
 
+FILE* OpenWorkFile(const char* name) {
+  if (Held) {
+    HeldWork& w = Work(name);
+    if (w.changed) WriteOut(w);
+    w.changed = false;
+  }
+  return plat::dos_fopen(name, "rb");
+}
+
+void RemoveWorkFile(const char* name) {
+  if (Held) {
+    SetFile(Work(name, false), false);
+  } else {
+    plat::dos_remove(name);
+  }
+}
+
 void HeldMakeTemp(const char* name) {
   HeldWork& w = Work(name, false);
   w.bytes.clear();

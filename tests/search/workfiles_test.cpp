@@ -194,6 +194,7 @@ TEST_F(WorkFilesTest, JoinsAndChainsOfSets) {
       {"a set built but not joined", {Set(2, 0), Set(3, 0)}},
       {"set-file codes", {Set(1, 0), Set(4, 32), Set(6, 21), Set(5, 33)}},
       {"adjacency pairs", {Pair(1, 2, 2, 0), Set(3, 2), Pair(5, 6, 1, 1)}},
+      {"long pairs sorted apart", {Pair(4, 1, 3, 0), Pair(4, 4, 1, 2), Set(0, 2)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
