@@ -412,7 +412,7 @@ long AdjacencySearch(int s_num) {
   Status(kSorting);
   for (int t = 0; t < 2; ++t) {
     if (count[t] > kBlockEntries) {
-      term_file[t] = sorted_apart[t] ? plat::dos_fopen(kTermFile[t], "rb") : DBFile[1];
+      term_file[t] = sorted_apart[t] ? sorthits::OpenWorkFile(kTermFile[t]) : DBFile[1];
       continue;
     }
     std::memset(buf[t], 0xFF, kBlockBytes);
@@ -471,7 +471,7 @@ long AdjacencySearch(int s_num) {
   for (int t = 0; t < 2; ++t) {
     if (!sorted_apart[t]) continue;
     if (term_file[t] != nullptr) std::fclose(term_file[t]);
-    plat::dos_remove(kTermFile[t]);
+    sorthits::RemoveWorkFile(kTermFile[t]);
   }
   return real_hits;
 }
