@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,6 +96,20 @@ void ForgiveHeldBlocks() {
     if (s.gen == g_gen) __lsan_ignore_object(reinterpret_cast<const void*>(s.ptr));
 }
 
+// ---- The streams a run opens and has not closed ------------------------------------
+// fopen and fclose are wrapped at link time (-Wl,--wrap). A program entry's fatal exit
+// leaves its streams to the process's end; here they are closed, or the drive's file
+// handles would run out over a long run.
+constexpr size_t kStreams = 1024;
+FILE* g_streams[kStreams];
+size_t g_nstreams = 0;
+bool g_track_streams = false;
+
+void CloseHeldStreams() {
+  g_track_streams = false;
+  while (g_nstreams > 0) std::fclose(g_streams[g_nstreams - 1]);   // the wrapper takes it off
+}
+
 std::string g_root;
 std::string g_db_dir;
 bool g_verbose = false;
@@ -105,8 +120,9 @@ void Init() {
   static bool done = false;
   if (done) return;
   done = true;
-  char tmpl[] = "/tmp/kxfuzz.XXXXXX";
-  const char* dir = ::mkdtemp(tmpl);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/kxfuzz.XXXXXX";
+  const char* dir = ::mkdtemp(tmpl.data());
   if (dir == nullptr) std::abort();
   g_root = dir;
   // KXFUZZ_VERBOSE=1 (to see what one input does) tells how each run ended and
@@ -128,6 +144,9 @@ void Init() {
   ::setenv("KX_DRIVES", ("C=" + g_root).c_str(), 1);
   ::setenv("KX_PATH", "", 1);
   ::setenv("COMSPEC", "", 1);
+  // File stamps are shown in local time; UTC keeps those of the seeds true anywhere.
+  ::setenv("TZ", "UTC0", 1);
+  ::tzset();
   plat::set_drive_map("C=" + g_root);
   __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 }
@@ -152,11 +171,6 @@ void Put(const std::string& rel, const std::string& bytes) {
   // One fixed stamp, so that the file stamps a search-set file records stay true.
   const struct utimbuf stamp = {757382400, 757382400};
   ::utime(p.c_str(), &stamp);
-}
-
-std::string Get(const std::string& rel) {
-  std::ifstream in(fs::path(g_root) / rel, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string DbFile(const std::string& name) {
@@ -228,7 +242,12 @@ int RunMain(int (*entry)(int, char**), const std::vector<std::string>& args, siz
   for (std::string& s : a) argv.push_back(s.data());
   argv.push_back(nullptr);
   int code = kReturned;
+  g_nstreams = 0;
+  g_track_streams = true;
   const int r = Run([&] { code = entry(static_cast<int>(a.size()), argv.data()); }, console_budget);
+  if (r >= 0) CloseHeldStreams();
+  g_track_streams = false;
+  g_nstreams = 0;
   return r == kReturned ? code : r;
 }
 
@@ -237,4 +256,23 @@ int RunMain(int (*entry)(int, char**), const std::vector<std::string>& args, siz
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kxfuzz::Init();
   return 0;
+}
+
+extern "C" FILE* __real_fopen(const char* path, const char* mode);
+extern "C" int __real_fclose(FILE* f);
+
+extern "C" FILE* __wrap_fopen(const char* path, const char* mode) {
+  FILE* f = __real_fopen(path, mode);
+  if (f != nullptr && kxfuzz::g_track_streams && kxfuzz::g_nstreams < kxfuzz::kStreams)
+    kxfuzz::g_streams[kxfuzz::g_nstreams++] = f;
+  return f;
+}
+
+extern "C" int __wrap_fclose(FILE* f) {
+  for (size_t i = 0; i < kxfuzz::g_nstreams; ++i)
+    if (kxfuzz::g_streams[i] == f) {
+      kxfuzz::g_streams[i] = kxfuzz::g_streams[--kxfuzz::g_nstreams];
+      break;
+    }
+  return __real_fclose(f);
 }

@@ -30,7 +30,6 @@ void FreshDrive();
 const std::string& Root();
 // Writes a file at a host path below the root ("DB/DB.LV1"); folders are made.
 void Put(const std::string& rel, const std::string& bytes);
-std::string Get(const std::string& rel);   // "" when missing
 // Copies a file of the fixed database (fuzz/db in the source tree) to the drive.
 void PutDbFile(const std::string& name, const std::string& rel);
 std::string DbFile(const std::string& name);
@@ -44,7 +43,8 @@ std::vector<std::string> PutParts(const uint8_t* data, size_t size, const std::v
 // Runs fn; returns the exit code of a fatal exit, or one of the codes above. With
 // console_budget > 0, the run is cut once it has written that many bytes.
 int Run(const std::function<void()>& fn, size_t console_budget = 0);
-// Runs a program's entry point with argv = args (args[0] the program name).
+// Runs a program's entry point with argv = args (args[0] the program name); the
+// streams it leaves open at a fatal exit are closed, as the process's end closed them.
 int RunMain(int (*entry)(int, char**), const std::vector<std::string>& args, size_t console_budget = 0);
 
 }  // namespace kxfuzz

@@ -28,8 +28,10 @@ run_one() {
   local bin=$bindir/fuzz_$t work=$out/corpus/$t found=$out/findings/$t log=$out/logs/$t.log
   [ -x "$bin" ] || { echo "$t: not built ($bin)" > "$log.result"; return 1; }
   [ "$seed" != 0 ] && rm -rf "$work"
-  rm -rf "$found"
-  mkdir -p "$work" "$found"
+  rm -rf "$found" "$out/tmp/$t"
+  mkdir -p "$work" "$found" "$out/tmp/$t"
+  # The target's drive; one left by an input that ended the process goes with the rest.
+  export TMPDIR=$out/tmp/$t
   local opts=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$found/" -print_final_stats=1)
   local status=0 regress=() r
   if [ -d "$repo/fuzz/regress/$t" ]; then
@@ -44,6 +46,7 @@ run_one() {
     [ "$seed" != 0 ] && fuzz_opts+=(-seed="$seed")
     "$bin" "${fuzz_opts[@]}" "$work" "$repo/fuzz/corpus/$t" >> "$log" 2>&1 || status=$?
   fi
+  rm -rf "$out/tmp/$t"
   local execs
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
   local what=ok

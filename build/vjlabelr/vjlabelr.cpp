@@ -297,6 +297,7 @@ void Convert(Converter& c) {
 
 int main(int argc, char** argv) {
   static Converter conv;
+  conv = Converter{};   // a fresh state also when main runs again in one process (the fuzz target)
   Converter& c = conv;
   g_conv = &c;
   kit::KitProgram prog;
