@@ -36,7 +36,10 @@ class TmuxPane {
   TmuxPane(const std::string& tmux, int cols, int rows, const std::vector<std::string>& command,
            const std::vector<std::string>& env = {}, const std::string& cwd = "")
       : tmux_(tmux), socket_("kxpane" + std::to_string(::getpid()) + "_" + std::to_string(++serial())) {
-    std::vector<std::string> args = {"-f", "/dev/null", "new-session", "-d", "-s", "t",
+    // remain-on-exit is set before the session starts: a program that ends at once
+    // would otherwise take the session, and the server, with it.
+    std::vector<std::string> args = {"-f", "/dev/null", "start-server", ";", "set-option", "-g",
+                                     "remain-on-exit", "on", ";", "new-session", "-d", "-s", "t",
                                      "-x", std::to_string(cols), "-y", std::to_string(rows)};
     if (!cwd.empty()) {
       args.push_back("-c");
@@ -48,7 +51,6 @@ class TmuxPane {
     }
     args.insert(args.end(), command.begin(), command.end());
     ok_ = Cmd(args).exit_code == 0;
-    Cmd({"set-option", "-t", "t", "remain-on-exit", "on"});
   }
   ~TmuxPane() { Cmd({"kill-server"}); }
   TmuxPane(const TmuxPane&) = delete;
