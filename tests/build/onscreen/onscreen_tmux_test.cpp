@@ -58,17 +58,21 @@ TEST_F(OnScreen, WhatAKitProgramShowsStaysAfterItEnds) {
   const std::string tmux = kxtest::FindOnPath("tmux");
   ASSERT_FALSE(tmux.empty()) << "tmux is missing: sudo apt-get install -y tmux";
   for (const Case& c : Cases()) {
-    std::vector<std::string> cmd = c.args;
-    cmd[0] = kxtest::BinPath(cmd[0]);
-    kxtest::TmuxPane t(tmux, 80, 25, cmd, {"KX_DRIVES=C=" + dir_.path()}, dir_.path());
+    // Run by a shell that then writes a line of its own, as the shell's prompt would
+    // come: the screen is read as the user sees it then (tmux's notice of a dead pane
+    // would move it).
+    std::string line = kxtest::BinPath(c.args[0]);
+    for (size_t i = 1; i < c.args.size(); ++i) line += " " + c.args[i];
+    kxtest::TmuxPane t(tmux, 80, 25, {"/bin/sh", "-c", line + "; echo END-OF-RUN; sleep 5"},
+                       {"KX_DRIVES=C=" + dir_.path()}, dir_.path());
     ASSERT_TRUE(t.ok()) << c.what;
     if (!c.typed.empty()) {
       ASSERT_TRUE(t.WaitForText("prefix")) << c.what << "\n" << t.Text();
       t.Keys({"-l", c.typed});
       t.Keys({"Enter"});
     }
-    ASSERT_TRUE(t.WaitFor([&] { return t.Show("#{pane_dead}") == "1"; })) << c.what << "\n" << t.Text();
-    const std::string text = t.TextWithHistory();
+    ASSERT_TRUE(t.WaitForText("END-OF-RUN")) << c.what << "\n" << t.Text();
+    const std::string text = t.Text();
     for (const std::string& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << c.what << ": " << s << "\n" << text;
 
     RunResult r = kxtest::Run(c.args[0], {c.args.begin() + 1, c.args.end()}, dir_.path(),
