@@ -1,10 +1,12 @@
-// The hit browser of kxlocate on a real terminal (a tmux pane), over a database the
-// kit builds: a click on the "<G> Goto Rec" legend that is held longer than the
-// mouse delay opens the prompt, and the release of that click does not close it.
+// kxlocate on a real terminal (a tmux pane), over a database the kit builds: idle at
+// the main menu it sleeps; in the hit browser a click on the "<G> Goto Rec" legend
+// that is held longer than the mouse delay opens the prompt, and the release of
+// that click does not close it.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +16,7 @@
 
 namespace {
 
-TEST(BrowseTerminal, AHeldClickOnGotoOpensThePromptAndItsReleaseLeavesItOpen) {
+TEST(BrowseTerminal, IdleMenuSleepsAndAHeldGotoClickLeavesThePromptOpen) {
   const std::string tmux = kxtest::FindOnPath("tmux");
   ASSERT_FALSE(tmux.empty()) << "tmux is missing: sudo apt-get install -y tmux";
   kxfix::TestDb db;
@@ -35,6 +37,22 @@ TEST(BrowseTerminal, AHeldClickOnGotoOpensThePromptAndItsReleaseLeavesItOpen) {
   ASSERT_TRUE(step({"Enter"}, "SALT")) << t.Text();
   t.Keys({"-l", "salt"});
   ASSERT_TRUE(step({"Enter"}, "HITS:")) << t.Text();
+  // Idle at the main menu the program sleeps: a handful of wake-ups in two seconds
+  // at most (it used to poll the terminal some 425 times a second).
+  const std::string status = "/proc/" + t.Show("#{pane_pid}") + "/status";
+  auto wakeups = [&] {
+    std::string st = kxtest::ReadFile(status);
+    long n = 0;
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+      size_t at = st.find(key);
+      if (at != std::string::npos) n += std::atol(st.c_str() + at + std::strlen(key));
+    }
+    return n;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long before = wakeups();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_LE(wakeups() - before, 10) << "wake-ups at the idle main menu in two seconds";
   ASSERT_TRUE(step({"s"}, "HITS:         5")) << t.Text();
   ASSERT_TRUE(step({"d"}, "RECORD 1      OF 5")) << t.Text();
   // Pressed on "<G>  Goto Rec" (row 22, columns 53-66), held past the mouse delay.
