@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,20 +37,10 @@ TEST(BrowseTerminal, IdleMenuSleepsAndAHeldGotoClickLeavesThePromptOpen) {
   ASSERT_TRUE(step({"Enter"}, "HITS:")) << t.Text();
   // Idle at the main menu the program sleeps: a handful of wake-ups in two seconds
   // at most (it used to poll the terminal some 425 times a second).
-  const std::string status = "/proc/" + t.Show("#{pane_pid}") + "/status";
-  auto wakeups = [&] {
-    std::string st = kxtest::ReadFile(status);
-    long n = 0;
-    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
-      size_t at = st.find(key);
-      if (at != std::string::npos) n += std::atol(st.c_str() + at + std::strlen(key));
-    }
-    return n;
-  };
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const long before = wakeups();
+  const long before = t.Wakeups();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  EXPECT_LE(wakeups() - before, 10) << "wake-ups at the idle main menu in two seconds";
+  EXPECT_LE(t.Wakeups() - before, 10) << "wake-ups at the idle main menu in two seconds";
   ASSERT_TRUE(step({"s"}, "HITS:         5")) << t.Text();
   ASSERT_TRUE(step({"d"}, "RECORD 1      OF 5")) << t.Text();
   // Pressed on "<G>  Goto Rec" (row 22, columns 53-66), held past the mouse delay.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -93,6 +94,17 @@ class TmuxPane {
   }
   bool WaitForText(const std::string& s) {
     return WaitFor([&] { return Text().find(s) != std::string::npos; });
+  }
+  // How often the pane's program has been woken so far (its voluntary and forced
+  // context switches): an idle program that sleeps until input adds next to none.
+  long Wakeups() {
+    std::string st = ReadFile("/proc/" + Show("#{pane_pid}") + "/status");
+    long n = 0;
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+      size_t at = st.find(key);
+      if (at != std::string::npos) n += std::atol(st.c_str() + at + std::strlen(key));
+    }
+    return n;
   }
 
  private:
