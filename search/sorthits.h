@@ -38,6 +38,7 @@ std::vector<unsigned char>* HeldFile(const char* name);
 // The held forms of the routines, called by them while the files are held.
 enum class JoinKind { kAnd, kOr, kNot, kAdj };
 void HeldMakeTemp(const char* name);
+void HeldRemove(const char* name);     // the file no longer exists once the search ends
 void HeldMergeBuffers(const char* name, const unsigned char* first, const unsigned char* second,
                       const unsigned char* third);
 int32_t HeldMergeFiles(const char* name, const char* pass_file);

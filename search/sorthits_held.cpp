@@ -178,6 +178,8 @@ std::vector<unsigned char>* HeldFile(const char* name) {
   return &w.bytes;
 }
 
+void HeldRemove(const char* name) { SetFile(Work(name, false), false); }
+
 void HeldMakeTemp(const char* name) {
   HeldWork& w = Work(name, false);
   w.bytes.clear();
