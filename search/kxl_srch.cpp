@@ -345,11 +345,6 @@ class PostingList {
       : buf_(buf), file_(file), pos_(pos), left_(entries) {
     Refill();
   }
-  // A work file held in memory for the search.
-  PostingList(unsigned char* buf, const std::vector<unsigned char>* held, int64_t entries)
-      : buf_(buf), held_(held), left_(entries) {
-    Refill();
-  }
   bool More() const { return at_ < end_; }
   const unsigned char* Cur() const { return buf_ + at_; }
   uint32_t Rec() const { return HitOffset(Cur()); }
@@ -364,17 +359,10 @@ class PostingList {
   // A damaged window ends the list.
   void Refill() {
     at_ = end_ = 0;
-    if ((file_ == nullptr && held_ == nullptr) || left_ <= 0) return;
+    if (file_ == nullptr || left_ <= 0) return;
     const int64_t want = left_ < kBlockEntries ? left_ : kBlockEntries;
-    size_t got = 0;
-    if (held_ != nullptr) {
-      const int64_t there = static_cast<int64_t>(held_->size()) / kEntry - pos_ / kEntry;
-      got = static_cast<size_t>(std::max<int64_t>(0, std::min(want, there)));
-      if (got > 0) std::memcpy(buf_, held_->data() + pos_, kEntry * got);
-    } else {
-      std::fseek(file_, static_cast<long>(pos_), SEEK_SET);
-      got = std::fread(buf_, kEntry, static_cast<size_t>(want), file_);
-    }
+    std::fseek(file_, static_cast<long>(pos_), SEEK_SET);
+    const size_t got = std::fread(buf_, kEntry, static_cast<size_t>(want), file_);
     pos_ += kEntry * static_cast<int64_t>(got);
     left_ = got < static_cast<size_t>(want) ? 0 : left_ - want;
     end_ = kEntry * static_cast<long>(got);
@@ -385,7 +373,6 @@ class PostingList {
   }
   unsigned char* buf_;
   FILE* file_ = nullptr;
-  const std::vector<unsigned char>* held_ = nullptr;
   int64_t pos_ = 0, left_ = 0;
   long at_ = 0, end_ = 0;
 };
@@ -422,16 +409,10 @@ long AdjacencySearch(int s_num) {
   if (sorted_apart[0] || sorted_apart[1]) MAKE_TEMP(WorkFile);
 
   FILE* term_file[2] = {nullptr, nullptr};
-  const std::vector<unsigned char>* held[2] = {nullptr, nullptr};
   Status(kSorting);
   for (int t = 0; t < 2; ++t) {
     if (count[t] > kBlockEntries) {
-      if (!sorted_apart[t])
-        term_file[t] = DBFile[1];
-      else if (sorthits::Holding())
-        held[t] = sorthits::HeldFile(kTermFile[t]);
-      else
-        term_file[t] = plat::dos_fopen(kTermFile[t], "rb");
+      term_file[t] = sorted_apart[t] ? sorthits::OpenWorkFile(kTermFile[t]) : DBFile[1];
       continue;
     }
     std::memset(buf[t], 0xFF, kBlockBytes);
@@ -442,7 +423,6 @@ long AdjacencySearch(int s_num) {
   }
   auto make_list = [&](int t) {
     if (count[t] <= kBlockEntries) return PostingList(buf[t], count[t]);
-    if (held[t] != nullptr) return PostingList(buf[t], held[t], count[t]);
     return PostingList(buf[t], term_file[t], sorted_apart[t] ? 0 : addr[t], count[t]);
   };
   PostingList list1 = make_list(0), list2 = make_list(1);
@@ -490,12 +470,8 @@ long AdjacencySearch(int s_num) {
   std::memset(WB[0] + off0, 0xFF, kBufferMarkBytes);
   for (int t = 0; t < 2; ++t) {
     if (!sorted_apart[t]) continue;
-    if (sorthits::Holding()) {
-      sorthits::HeldRemove(kTermFile[t]);
-      continue;
-    }
     if (term_file[t] != nullptr) std::fclose(term_file[t]);
-    plat::dos_remove(kTermFile[t]);
+    sorthits::RemoveWorkFile(kTermFile[t]);
   }
   return real_hits;
 }

@@ -47,9 +47,11 @@ int32_t HITS = 0;
 uint64_t SortKeys[sorthits::kBlockEntries];
 uint64_t MergeKeys[sorthits::kBlockEntries];
 
-uint64_t SortKey(const unsigned char* e) {
-  return static_cast<uint64_t>(HitOffset(e)) << 32 | static_cast<uint64_t>(HitWord(e)) << 16 |
-         static_cast<uint64_t>(e[6] | e[7] << 8);
+// (VjdOffset, WordNum, RecLen) as one number, from the entry read as one little-endian word.
+inline uint64_t SortKey(const unsigned char* e) {
+  uint64_t v = 0;
+  for (int b = 0; b < 8; ++b) v |= static_cast<uint64_t>(e[b]) << (8 * b);
+  return v << 32 | (v >> 32 & 0xFFFF) << 16 | v >> 48;
 }
 
 void PutSortKey(unsigned char* e, uint64_t k) {
@@ -296,14 +298,17 @@ void MAKE_TEMP(const char* name) {
 }
 
 void QWIKSORT(unsigned char* buf, uint16_t n) {
-  size_t breaks = 0;   // places where the block falls out of order
-  for (uint16_t i = 0; i < n; ++i) {
-    SortKeys[i] = SortKey(buf + kEntry * i);
-    if (i > 0 && SortKeys[i] < SortKeys[i - 1]) ++breaks;
-  }
   // A term's postings come out of the index in record order: nothing to do then. A
   // range of terms is a few such stretches one after the other, merged pairwise.
+  size_t breaks = 0;   // places where the block falls out of order
+  uint64_t prev = n > 0 ? SortKey(buf) : 0;
+  for (uint16_t i = 1; i < n; ++i) {
+    const uint64_t key = SortKey(buf + kEntry * i);
+    breaks += key < prev;
+    prev = key;
+  }
   if (breaks > 0) {
+    for (uint16_t i = 0; i < n; ++i) SortKeys[i] = SortKey(buf + kEntry * i);
     if (breaks < 64) {
       MergeStretches(n);
     } else {

@@ -3,6 +3,7 @@
 // search engine or the tests call (the public entry points are in kxlocate.h).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace sorthits {
@@ -34,11 +35,14 @@ bool Holding();
 void SetHoldLimit(int64_t entries);    // postings of one query held in memory (tests)
 // The bytes of a held work file for change, nullptr when the file does not exist.
 std::vector<unsigned char>* HeldFile(const char* name);
+// A work file that the routines made, opened "rb" to be read as a file (a held one is
+// written first), and a work file removed, held or not.
+FILE* OpenWorkFile(const char* name);
+void RemoveWorkFile(const char* name);
 
 // The held forms of the routines, called by them while the files are held.
 enum class JoinKind { kAnd, kOr, kNot, kAdj };
 void HeldMakeTemp(const char* name);
-void HeldRemove(const char* name);     // the file no longer exists once the search ends
 void HeldMergeBuffers(const char* name, const unsigned char* first, const unsigned char* second,
                       const unsigned char* third);
 int32_t HeldMergeFiles(const char* name, const char* pass_file);

@@ -62,8 +62,9 @@ class Buffers {
   }
   unsigned char* wb[4];
   unsigned char* empty() { return fake_ + 10; }   // an empty list
-  void Load(int i, const std::vector<Hit>& hits) {
-    for (size_t k = 0; k < hits.size(); ++k) PutHit(wb[i] + 8 * k, hits[k]);
+  void Load(int i, const std::vector<Hit>& hits) { Put(wb[i], hits); }
+  static void Put(unsigned char* at, const std::vector<Hit>& hits) {
+    for (size_t k = 0; k < hits.size(); ++k) PutHit(at + 8 * k, hits[k]);
   }
   std::vector<Hit> List(int i, size_t n) const {
     std::vector<Hit> out;

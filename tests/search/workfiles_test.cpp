@@ -194,6 +194,7 @@ TEST_F(WorkFilesTest, JoinsAndChainsOfSets) {
       {"a set built but not joined", {Set(2, 0), Set(3, 0)}},
       {"set-file codes", {Set(1, 0), Set(4, 32), Set(6, 21), Set(5, 33)}},
       {"adjacency pairs", {Pair(1, 2, 2, 0), Set(3, 2), Pair(5, 6, 1, 1)}},
+      {"long pairs sorted apart", {Pair(4, 1, 3, 0), Pair(4, 4, 1, 2), Set(0, 2)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,6 +237,51 @@ TEST_F(WorkFilesTest, AQueryOverTheLimitGoesThroughTheDisk) {
   EXPECT_EQ(kxtest::ReadFile(dir_.file("leftside.vjd")), "");
   EXPECT_FALSE(kxtest::FileExists(dir_.file("merged.txt")));
   EXPECT_EQ(kxtest::ReadFile(dir_.file("hits.vjd")), "stale");
+}
+
+// The routines one by one, not as the engine calls them: lists out of order, runs of
+// every length (so that the run merge's streams read across them), joins of files that
+// were never sorted, and the closing rename with and without hits.vjd.
+TEST_F(WorkFilesTest, RoutinesHeldOrNotWriteTheSameFiles) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    const auto script = [&] {
+      std::mt19937 rng(seed);
+      for (int i = 0; i < 4; ++i) std::memset(WB[i] + 64000, 0xFF, 40);
+      MAKE_TEMP("riteside.vjd");
+      const int runs = 1 + static_cast<int>(rng() % 14);
+      for (int r = 0; r < runs; ++r) {
+        for (int k = 0; k < 3; ++k) {
+          const size_t n = rng() % 3 == 0 ? 8000 : rng() % 8001;
+          std::vector<Hit> list = seed % 3 == 0 ? Shuffled(n, 3000, seed * 100 + r) : Ordered(n, 40 * (rng() % 500), 40, 1 + rng() % 4);
+          kxhits::Buffers::Put(WB[k], list);
+          std::memset(WB[k] + 8 * n, 0xFF, 40);
+        }
+        MERGE_BUFFERS(WB[0], WB[1], WB[2], WB[3]);
+      }
+      MERGE_FILES(WB[0], WB[1], WB[2], WB[3]);
+      using JoinFn = int32_t (*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*);
+      const JoinFn joins[] = {MERGE_AND, MERGE_OR, MERGE_NOT};
+      joins[seed % 3](WB[0], WB[1], WB[2], WB[3]);
+      if (seed % 4 == 0) MERGE_ADJ(WB[0], WB[1], WB[2], WB[3], 3);
+      if (seed % 5 == 0) RENAME_FILE();
+    };
+    const auto outcome = [&] {
+      std::map<std::string, std::optional<std::string>> files;
+      for (const char* name : kWorkFiles)
+        files[name] = kxtest::FileExists(dir_.file(name)) ? std::optional<std::string>(kxtest::ReadFile(dir_.file(name)))
+                                                          : std::nullopt;
+      return files;
+    };
+    Stale();
+    script();
+    const auto disk = outcome();
+    Stale();
+    ASSERT_TRUE(sorthits::HoldWorkFiles(0));
+    script();
+    sorthits::WriteWorkFiles();
+    EXPECT_TRUE(outcome() == disk);
+  }
 }
 
 }  // namespace
