@@ -33,7 +33,7 @@ bool Held = false;
 int64_t HoldLimit = 8000000;   // postings of one query held in memory; more go through the disk
 // The files and buffers keep their memory from one search to the next, up to a size,
 // so that a search does not spend its time on fresh pages.
-constexpr size_t kKeptBytes = 16u << 20;
+constexpr size_t kKeptBytes = 32u << 20;
 std::deque<HeldWork> Files;   // a deque: a file's place stays put while others are added
 Bytes Scratch;                 // one group of the run merge
 Bytes Spare;                   // the next join's output
