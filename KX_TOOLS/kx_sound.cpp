@@ -27,7 +27,7 @@ void BOOP(int freq_hz, int duration_ms) {
 }
 
 int32_t GET_TIME() {
-  const int64_t now = plat::sound_clock().now_ms();
+  const int64_t now = plat::program_clock_ms();
   const uint32_t s = static_cast<uint32_t>(now / 1000);
   const uint32_t m = static_cast<uint32_t>(now % 1000);
   return static_cast<int32_t>(s * 100u + m / 10u);  // wraps modulo 2^32 by design

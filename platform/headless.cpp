@@ -99,9 +99,12 @@ Headless& Headless::wait(unsigned ms) {
 
 void Headless::pump(int wait_ms) {
   if (wait_ms <= 0) return;
+  ++(wait_ms == kWaitForInput ? input_waits_ : timed_waits_);
   present();
   if (script_.empty()) {
-    clock_.now += wait_ms;
+    // Nothing will come: a wait for input only, like a timed one, moves the clock on
+    // by the brief wait, so that a test whose script ran out still ends.
+    clock_.now += wait_ms == kWaitForInput ? kIdleWaitMs : wait_ms;
     if (++idle_polls_ > kIdleLimit) throw ScriptExhausted();
     return;
   }

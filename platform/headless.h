@@ -72,6 +72,10 @@ class Headless : public ScreenBackend {
   static void cursor(int page, int& row, int& col);
   static bool cursor_hidden();
   int presents() const { return presents_; }
+  // The program's waits for input: those that sleep until input comes, and the timed
+  // (brief) ones of a program that may be waiting on a timer too.
+  int input_waits() const { return input_waits_; }
+  int timed_waits() const { return timed_waits_; }
 
   // ScreenBackend
   void present() override { ++presents_; }
@@ -103,6 +107,7 @@ class Headless : public ScreenBackend {
   int presents_ = 0;
   int suspends_ = 0, resumes_ = 0;
   int idle_polls_ = 0;
+  int input_waits_ = 0, timed_waits_ = 0;
 };
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include "platform/input_internal.h"
 #include "platform/screen_backend.h"
+#include "platform/sound.h"
 
 namespace plat {
 namespace {
@@ -29,13 +30,27 @@ void kb_clear() {
   ks().scan_next = -1;
 }
 
+bool kb_buffered() { return ks().scan_next >= 0 || !ks().buffer.empty(); }
+
+// Mended fault: the key-waiting test used to wait 10 ms at a time, so that an idle
+// screen woke about a hundred times a second to poll the terminal and the driver.
+// The brief wait stays where the program may be waiting on a time (a held button,
+// a clock reading) or has not had a round to read what the last mouse event
+// changed (a press and its release applied in one round leave a count unread).
+int idle_wait_ms() {
+  const bool applied = mouse_take_applied();
+  const bool clock = take_clock_read();
+  if (applied || clock || mouse_buttons_held()) return kIdleWaitMs;
+  return kWaitForInput;
+}
+
 bool kb_hit() {
   KeyState& k = ks();
   if (k.scan_next >= 0 || !k.buffer.empty()) return true;
   ScreenBackend& b = screen_backend();
   b.pump(0);
   if (k.buffer.empty()) {
-    b.pump(kIdleWaitMs);
+    b.pump(idle_wait_ms());
     mouse_note_wait();
   }
   return !k.buffer.empty();

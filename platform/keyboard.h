@@ -18,8 +18,9 @@ inline DosKey char_key(uint8_t ch) { return DosKey{ch, 0}; }
 inline DosKey ext_key(uint8_t scan) { return DosKey{0, scan}; }
 
 // The DOS key-waiting test (kbhit). When no key waits it first shows the screen and
-// waits briefly on the terminal for input (a few milliseconds), so that a program
-// that polls in a loop uses no CPU while idle. An extended key whose 0 has been
+// waits on the terminal for input, so that a program that polls in a loop uses no
+// CPU while idle: until input comes, or only briefly while the program may be
+// waiting on a time as well (screen_backend.h). An extended key whose 0 has been
 // read still waits with its scan code.
 bool kb_hit();
 

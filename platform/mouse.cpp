@@ -10,6 +10,7 @@
 
 #include "platform/input_internal.h"
 #include "platform/screen_backend.h"
+#include "platform/video.h"
 
 namespace plat {
 namespace {
@@ -33,8 +34,10 @@ struct Driver {
   int mick_x = 0, mick_y = 0;
   int phys_row = -1, phys_col = -1;  // the terminal pointer's last reported cell
   std::deque<MouseEvent> queue;
+  bool dropped[2] = {false, false};  // the button's press was not taken: nor is its release
   uint64_t calls = 0;
   int polls_since_wait = 0;
+  bool applied_since_wait = false;   // the program may not have read all it changed yet
   bool backend_started = false;
 
   void reset_state() {
@@ -96,6 +99,12 @@ Driver& drv() {
 
 void mouse_note_wait() { drv().polls_since_wait = 0; }
 
+bool mouse_take_applied() {
+  bool was = drv().applied_since_wait;
+  drv().applied_since_wait = false;
+  return was;
+}
+
 static std::function<void(MouseRegs&)>& stand_in() {
   static std::function<void(MouseRegs&)> fn;
   return fn;
@@ -121,7 +130,7 @@ void mouse_int33(MouseRegs& r) {
     b.pump(0);
     if (d.queue.empty() && ++d.polls_since_wait >= kDriverPollsBeforeWait) {
       d.polls_since_wait = 0;
-      b.pump(kIdleWaitMs);
+      b.pump(idle_wait_ms());
     }
   }
   if (reads && !d.queue.empty()) {
@@ -129,6 +138,7 @@ void mouse_int33(MouseRegs& r) {
     MouseEvent ev = d.queue.front();
     d.queue.pop_front();
     d.apply(ev);
+    d.applied_since_wait = true;
   }
   switch (r.ax) {
     case 0x00:
@@ -194,11 +204,29 @@ void mouse_set_present(bool present) { drv().present = present; }
 // Moves in a row are taken as one: positions are absolute and the motion counts
 // come from the cells travelled, so nothing is lost, and a fast pointer cannot
 // pile up a queue that the program then works through long after.
-void mouse_feed(const MouseEvent& ev) {
-  auto& q = drv().queue;
+// Mended fault: a press beside or below the 80 x 25 screen on a larger terminal
+// was clamped onto an edge cell (a scroll bar, a legend) and acted there. Such a
+// press is dropped, and so is its release; a move there still takes the pointer
+// to the edge, as a pointer held at the edge of a DOS screen stays there.
+void mouse_feed(const MouseEvent& ev, bool screen_shown) {
+  Driver& d = drv();
+  if (ev.type == MouseEvent::Move && !screen_shown) return;
+  if (ev.type != MouseEvent::Move && ev.button < 2) {
+    bool& dropped = d.dropped[ev.button];
+    if (ev.type == MouseEvent::Press) {
+      dropped = !screen_shown || ev.row < 0 || ev.row >= kScreenRows || ev.col < 0 || ev.col >= kScreenCols;
+      if (dropped) return;
+    } else if (dropped) {
+      dropped = false;
+      return;
+    }
+  }
+  auto& q = d.queue;
   if (ev.type == MouseEvent::Move && !q.empty() && q.back().type == MouseEvent::Move) q.back() = ev;
   else q.push_back(ev);
 }
+
+bool mouse_buttons_held() { return drv().present && drv().held != 0; }
 int mouse_pending() { return static_cast<int>(drv().queue.size()); }
 
 bool mouse_pointer_visible() { return drv().present && drv().counter == 0; }
@@ -216,6 +244,8 @@ void mouse_reset_model() {
   Driver& d = drv();
   d.reset_state();
   d.queue.clear();
+  d.dropped[0] = d.dropped[1] = false;
+  d.applied_since_wait = false;
   d.calls = 0;
   d.polls_since_wait = 0;
   d.phys_row = d.phys_col = -1;

@@ -46,7 +46,10 @@ struct MouseEvent {
   uint8_t button = 0;
   int16_t row = 0, col = 0;
 };
-void mouse_feed(const MouseEvent& ev);   // queued; applied one per driver call
+// Queued; applied one per driver call. A press outside the 80 x 25 screen, or any
+// press while the screen is not shown (screen_shown false: the terminal is too
+// small), is dropped together with its release; moves are dropped while not shown.
+void mouse_feed(const MouseEvent& ev, bool screen_shown = true);
 int mouse_pending();                     // events not yet applied
 
 // The pointer as the screen shows it: visible when the counter is 0.

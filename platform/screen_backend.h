@@ -12,7 +12,8 @@ class ScreenBackend {
   virtual void present() = 0;
   // Takes input that has arrived into the keyboard buffer and the mouse queue.
   // wait_ms > 0: the program is idle; the backend may wait up to that long for input
-  // (and presents the screen first). wait_ms == 0: take only what is there now.
+  // (and presents the screen first); kWaitForInput: it sleeps until input comes,
+  // unless some is already waiting to be taken. wait_ms == 0: take only what is there.
   virtual void pump(int wait_ms) = 0;
   // The program ends: present the last frame and give the terminal back.
   virtual void shutdown() = 0;
@@ -30,7 +31,12 @@ ScreenBackend& screen_backend();
 // The caller keeps ownership.
 void set_screen_backend(ScreenBackend* backend);
 
-// Brief wait of the key-waiting test, in milliseconds.
+// The waits of a program that finds no input (the key-waiting test, a loop on the
+// mouse driver). A program that waits on nothing but input sleeps until it comes
+// (kWaitForInput); one that may be waiting on a timer as well (a button is held,
+// so a list repeats its action; the clock was read since its last wait) gets the
+// brief wait of kIdleWaitMs milliseconds, after which it looks at its timer again.
 constexpr int kIdleWaitMs = 10;
+constexpr int kWaitForInput = 0x7FFFFFFF;
 
 }  // namespace plat

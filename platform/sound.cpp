@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/console.h"
+#include <cstdio>
 
 namespace plat {
 namespace {
@@ -20,9 +20,12 @@ int64_t clock_ms(clockid_t id) {
 class RealSoundClock : public SoundClock {
  public:
   RealSoundClock() : anchor_(clock_ms(CLOCK_REALTIME) - clock_ms(CLOCK_MONOTONIC)) {}
+  // The byte goes to standard output itself: console output may go through the
+  // screen's teletype, whose bell comes back here.
   void bell() override {
-    con_write("\x07");
-    con_flush();
+    std::fflush(stdout);
+    std::fputc(7, stdout);
+    std::fflush(stdout);
   }
   // A terminal has no speaker: the bell stands for the tone, which still takes its time.
   void tone(unsigned, unsigned ms) override {
@@ -45,6 +48,7 @@ class RealSoundClock : public SoundClock {
 };
 
 SoundClock* g_current = nullptr;
+bool g_clock_read = false;
 
 // The programmable interval timer's channel 2 and the speaker control port.
 struct Ports {
@@ -69,6 +73,17 @@ SoundClock& real_sound_clock() {
 void set_sound_clock(SoundClock* sc) { g_current = sc; }
 
 SoundClock& sound_clock() { return g_current ? *g_current : real_sound_clock(); }
+
+int64_t program_clock_ms() {
+  g_clock_read = true;
+  return sound_clock().now_ms();
+}
+
+bool take_clock_read() {
+  bool was = g_clock_read;
+  g_clock_read = false;
+  return was;
+}
 
 uint8_t port_in(uint16_t port) {
   Ports& p = ports();

@@ -21,6 +21,12 @@ SoundClock& real_sound_clock();
 void set_sound_clock(SoundClock* sc);
 SoundClock& sound_clock();
 
+// The clock as a program reads it to time something (GET_TIME): now_ms of the clock
+// in use, noted, since the program may then be waiting on a time as well as on input:
+// its next wait for input stays brief (take_clock_read is true once after a reading).
+int64_t program_clock_ms();
+bool take_clock_read();
+
 // The speaker ports as the toolkit programs them: 43h control, 42h divisor bytes,
 // 61h gate and data bits. A tone sounds while bits 0 and 1 of port 61h are both set.
 uint8_t port_in(uint16_t port);

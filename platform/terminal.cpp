@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "platform/cp437.h"
 #include "platform/input_decode.h"
+#include "platform/input_internal.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/process.h"
@@ -63,6 +65,12 @@ volatile sig_atomic_t g_raw = 0;           // the terminal is in raw mode
 volatile sig_atomic_t g_resized = 0;
 char g_restore_seq[128];                   // written by the signal handler, prepared beforehand
 size_t g_restore_len = 0;
+int g_wake[2] = {-1, -1};                  // a resize wakes a wait for input through this pipe
+
+// Where a program ended by a signal leaves the terminal's cursor: at the start of a
+// clean line below the 80 x 25 screen (or below the last row of a smaller
+// terminal), so that the shell's prompt does not land inside the last screen.
+constexpr char kBelowScreen[] = "\x1b[0m\x1b[25;1H\r\n\x1b[K";
 
 // What gives the terminal back: attributes, mouse reports off, the cursor shown in
 // its default shape, the saved line settings. Safe in a signal handler.
@@ -74,12 +82,27 @@ void restore_terminal_raw() {
 }
 
 void on_fatal_signal(int sig) {
+  if (g_raw) write_all(STDOUT_FILENO, kBelowScreen, sizeof kBelowScreen - 1);
   restore_terminal_raw();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
 
-void on_winch(int) { g_resized = 1; }
+void on_winch(int) {
+  g_resized = 1;
+  if (g_wake[1] >= 0) {
+    int saved = errno;
+    ssize_t w = ::write(g_wake[1], "r", 1);   // a full pipe already holds a wake-up
+    (void)w;
+    errno = saved;
+  }
+}
+
+void drain_wake_pipe() {
+  char buf[64];
+  while (g_wake[0] >= 0 && ::read(g_wake[0], buf, sizeof buf) > 0) {
+  }
+}
 
 // While a child program has the terminal, Ctrl-C and Ctrl-\ are the child's: the
 // launcher only notices them. A caught signal goes back to its default in the
@@ -129,7 +152,7 @@ class TerminalBackend : public ScreenBackend {
       small_shown_ = false;
     }
     std::string out;
-    if (rows_ < kScreenRows || cols_ < kScreenCols) {
+    if (too_small()) {
       if (small_shown_) return;
       small_shown_ = true;
       char msg[160];
@@ -152,9 +175,15 @@ class TerminalBackend : public ScreenBackend {
   void pump(int wait_ms) override {
     start();
     if (!started_) return;
-    if (wait_ms > 0) present();
+    if (wait_ms > 0 || g_resized) present();
+    if (wait_ms == kWaitForInput && (kb_buffered() || mouse_pending() > 0)) wait_ms = 0;
     read_input(wait_ms);
     if (g_resized) present();
+    // Keys typed while the notice showed are taken once the screen is seen again.
+    if (!too_small()) {
+      for (const DosKey& k : held_keys_) kb_push(k);
+      held_keys_.clear();
+    }
   }
 
   void shutdown() override {
@@ -199,6 +228,7 @@ class TerminalBackend : public ScreenBackend {
     g_raw = 1;
     if (mouse_on_) write_all(STDOUT_FILENO, std::string("\x1b[?1003h\x1b[?1006h"));
     pending_.clear();
+    drain_wake_pipe();
     read_size();
     encoder_.invalidate();
     small_shown_ = false;
@@ -248,6 +278,12 @@ class TerminalBackend : public ScreenBackend {
     sa.sa_handler = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+    if (g_wake[0] < 0 && ::pipe(g_wake) == 0) {
+      for (int fd : g_wake) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      }
+    }
     sa.sa_handler = on_winch;
     ::sigaction(SIGWINCH, &sa, nullptr);
     add_exit_cleanup([this] { shutdown(); });
@@ -271,8 +307,11 @@ class TerminalBackend : public ScreenBackend {
     }
   }
 
-  // Reads what has arrived, waiting up to wait_ms for the first byte, and decodes it.
-  // An unfinished sequence waits a little longer for its rest, then counts as typed.
+  bool too_small() const { return rows_ < kScreenRows || cols_ < kScreenCols; }
+
+  // Reads what has arrived, waiting up to wait_ms for the first byte (kWaitForInput:
+  // until input comes or the terminal is resized), and decodes it. An unfinished
+  // sequence waits a little longer for its rest, then counts as typed.
   void read_input(int wait_ms) {
     if (fill(wait_ms)) {
       while (fill(0)) {
@@ -291,9 +330,14 @@ class TerminalBackend : public ScreenBackend {
   }
 
   bool fill(int wait_ms) {
-    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
-    int r = ::poll(&pfd, 1, wait_ms);
-    if (r <= 0 || !(pfd.revents & (POLLIN | POLLHUP))) return false;
+    struct pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    if (wait_ms == kWaitForInput) {
+      if (g_resized) return false;   // came before the wait: present it first
+      wait_ms = -1;
+    }
+    int r = ::poll(pfd, g_wake[0] >= 0 ? 2 : 1, wait_ms);
+    if (r > 0 && (pfd[1].revents & POLLIN)) drain_wake_pipe();
+    if (r <= 0 || !(pfd[0].revents & (POLLIN | POLLHUP))) return false;
     char buf[4096];
     ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n <= 0) return false;
@@ -310,8 +354,15 @@ class TerminalBackend : public ScreenBackend {
       size_t n = decode_input(reinterpret_cast<const uint8_t*>(pending_.data()) + pos,
                               pending_.size() - pos, final, ev);
       if (n == 0) break;
-      if (ev.kind == InputEvent::Key) kb_push(ev.key);
-      else if (ev.kind == InputEvent::Mouse && mouse_on_) mouse_feed(ev.mouse);
+      // Mended fault: keys typed while the "too small" notice showed were acted on
+      // unseen. They are held until the screen shows again; presses on the notice
+      // are no presses on the hidden screen and are dropped with their releases.
+      if (ev.kind == InputEvent::Key) {
+        if (too_small()) held_keys_.push_back(ev.key);
+        else kb_push(ev.key);
+      } else if (ev.kind == InputEvent::Mouse && mouse_on_) {
+        mouse_feed(ev.mouse, !too_small());
+      }
       pos += n;
       final = false;
     }
@@ -325,6 +376,7 @@ class TerminalBackend : public ScreenBackend {
   int rows_ = kScreenRows, cols_ = kScreenCols;
   FrameEncoder encoder_;
   std::string pending_;
+  std::deque<DosKey> held_keys_;   // typed while the terminal was too small
   PresentingClock clock_{real_sound_clock()};
 };
 
@@ -339,28 +391,37 @@ class PipeBackend : public ScreenBackend {
 
   void pump(int wait_ms) override {
     start();
+    // A program that waits for nothing but input sleeps until it comes; once the
+    // input has ended it would sleep for good, so it is ended at once.
+    const bool for_input = wait_ms == kWaitForInput;
+    if (for_input && kb_buffered()) wait_ms = 0;
     if (eof_) {
-      if (wait_ms > 0) ::poll(nullptr, 0, wait_ms);  // a wait still takes its time once input has ended
+      if (wait_ms > 0 && !for_input) ::poll(nullptr, 0, wait_ms);  // a timed wait still takes its time
     } else {
       struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
-      if (::poll(&pfd, 1, wait_ms) > 0) {
+      if (::poll(&pfd, 1, for_input && wait_ms > 0 ? -1 : wait_ms) > 0) {
         char buf[4096];
         ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n > 0) pending_.append(buf, static_cast<size_t>(n));
         else if (n == 0 || errno != EINTR) eof_ = true;
       }
     }
+    bool delivered = false;
     size_t pos = 0;
     while (pos < pending_.size()) {
       InputEvent ev;
       size_t n = decode_input(reinterpret_cast<const uint8_t*>(pending_.data()) + pos,
                               pending_.size() - pos, eof_, ev);
       if (n == 0) break;
-      if (ev.kind == InputEvent::Key) kb_push(ev.key);
+      if (ev.kind == InputEvent::Key) {
+        kb_push(ev.key);
+        delivered = true;
+      }
       pos += n;
     }
     pending_.erase(0, pos);
-    if (wait_ms > 0 && eof_ && pending_.empty() && ++eof_waits_ > kEofWaitLimit) {
+    if (wait_ms > 0 && eof_ && pending_.empty() && !delivered &&
+        (for_input || ++eof_waits_ > kEofWaitLimit)) {
       std::fputs("input ended while the program waits for a key\n", stderr);
       exit_process(3);
     }

@@ -114,9 +114,11 @@ class TermDialog {
     // index whose numbers do not fit them is shown empty rather than read past them.
     bool fits = B_ >= 1 && E_ >= 1 && B_ + 1 <= kLV1InfoMax &&
                 (B_ == 1 ? E_ <= kLV2InfoMax : N_ >= 1 && E_ <= N_ && 2 * N_ <= kLV2InfoMax);
+    damaged_ = !fits && (x_.LV2NumBlks != 0 || N_ != 0 || E_ != 0);
     if (!fits) B_ = N_ = E_ = T_ = 0;
   }
   int run(const char* search_term);
+  bool damaged();
 
  private:
   // ---- window and list ----
@@ -181,6 +183,7 @@ class TermDialog {
   const IndexData& x_;
   int logic_op_;
   long N_ = 0, E_ = 0, B_ = 0, T_ = 0;
+  bool damaged_ = false;
   long win_start_ = 0;
   int terms_in_mem_ = 0;
   int s_ = 0;           // window slot of the highlighted term
@@ -203,6 +206,20 @@ int TermDialog::compare(const char* t, const unsigned char* key, size_t keylen) 
     return a < b ? -1 : a > b ? 1 : 0;
   }
   return -1;   // other index types: always the first block and slot
+}
+
+// An index's numbers that no build writes, or a block table whose entries do not
+// point at the first term of their block (entry B at the last term), mean a damaged
+// configuration or level file: paging through it would show another index's terms,
+// or none, as this one's.
+bool TermDialog::damaged() {
+  if (damaged_ || T_ <= 0) return damaged_;
+  ReadLV1(x_.LV3Addr, B_ + 1);
+  for (long k = 0; k <= B_; ++k) {
+    const int64_t term = k < B_ ? k * N_ : T_ - 1;
+    if (LV1Info[k].Addr != static_cast<int64_t>(x_.LV2Addr) + kit::kLV2Size * term) return true;
+  }
+  return false;
 }
 
 void TermDialog::home() {
@@ -640,6 +657,10 @@ int GetTerm(int querynum, int input_indexnum, const char* search_term, int opnum
   if (input_indexnum < 0 || input_indexnum >= NumIndexes) return -1;
   CurNdx = input_indexnum;
   TermDialog d(querynum, input_indexnum, opnum);
+  if (d.damaged()) {
+    ShowErrorMessage(18, 0);
+    return -1;
+  }
   return d.run(search_term);
 }
 

@@ -273,6 +273,24 @@ void SetColours(bool mono) {
   plat::exit_process(0);
 }
 
+// The level files of one build agree: whole records in each, and the last term of
+// db_name.LV2 ends its postings where db_name.LV1 ends. A file cut short, or one
+// copied from another database, fails this and would otherwise answer searches with
+// the wrong records.
+bool LevelFilesAgree() {
+  const int64_t lv1 = plat::file_size(DBFile[1]), lv2 = plat::file_size(DBFile[2]),
+                lv3 = plat::file_size(DBFile[3]);
+  if (lv1 % kit::kHitEntrySize != 0 || lv2 % kit::kLV2Size != 0 || lv3 % kit::kLV1Size != 0) return false;
+  if (lv2 == 0) return lv1 == 0;
+  unsigned char last[kit::kLV2Size];
+  if (std::fseek(DBFile[2], static_cast<long>(lv2 - kit::kLV2Size), SEEK_SET) != 0 ||
+      std::fread(last, 1, sizeof last, DBFile[2]) != sizeof last)
+    return false;
+  const LV2Struct t = kit::GetLV2(last);
+  return t.Count >= 0 && t.LV1Addr >= 0 &&
+         static_cast<int64_t>(t.LV1Addr) + static_cast<int64_t>(kit::kHitEntrySize) * t.Count == lv1;
+}
+
 void ReadIndexes(CfgText& cfg) {
   int kept = 0, dropped = 0;
   for (int i = 0; i < NumIndexes; ++i) {
@@ -282,7 +300,11 @@ void ReadIndexes(CfgText& cfg) {
     cfg.upto_tilde(x.Name, sizeof x.Name);
     long v[7] = {0, 0, 0, 0, 0, 0, -1};   // a field number that cannot be read stays -1
     x.Type = cfg.nonspace_char();
-    for (long& n : v) cfg.integer(n);
+    // A line cut short (a damaged or truncated file) leaves the index without its
+    // blocks and addresses; the term dialog would page through whatever it found.
+    bool whole = true;
+    for (int k = 0; k < 7; ++k) whole = (cfg.integer(v[k]) || k == 6) && whole;
+    if (!whole) ShowErrorMessage(9, 1);
     cfg.skip_space();
     x.LV2NumBlks = static_cast<int16_t>(v[0]);
     x.LV2TopBlkSize = static_cast<int16_t>(v[1]);
@@ -430,6 +452,7 @@ void KxlStartup(int argc, char** argv) {
     }
   }
   if (failed) plat::exit_process(0);
+  if (!LevelFilesAgree()) ShowErrorMessage(18, 1);
 
   AdjDist = 5;
   long counts[3] = {};

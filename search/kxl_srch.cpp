@@ -118,6 +118,19 @@ bool YearTableFits() {
   return fits;
 }
 
+// The record a posting or year-table entry names must lie within the data file; an
+// entry of zeros (RecLen 0) or of 0xFF bytes (an end marker in the sort) is damage
+// that would otherwise pass as a record and change the count of hits.
+int64_t DataFileSize() { return DBFile[4] == nullptr ? -1 : plat::file_size(DBFile[4]); }
+bool EntriesSound(const unsigned char* p, size_t entries, int64_t vjd_size) {
+  if (vjd_size < 0) return true;   // no data file open: nothing to measure against
+  for (size_t i = 0; i < entries; ++i, p += kEntry) {
+    const uint16_t rec_len = static_cast<uint16_t>(p[6] | p[7] << 8);
+    if (rec_len < 2 || static_cast<int64_t>(HitOffset(p)) + rec_len > vjd_size) return false;
+  }
+  return true;
+}
+
 bool QueryFitsTheFiles() {
   const int64_t lv1_size = DBFile[1] == nullptr ? 0 : plat::file_size(DBFile[1]);
   for (int i = 0; i < NumSets; ++i) {
@@ -140,10 +153,12 @@ int GatherRange(int32_t addr, int32_t count) {
   const int32_t segments = count / kBlockEntries;
   const int32_t remainder = count - kBlockEntries * segments;
   int bufnum = 0;
+  const int64_t vjd_size = DataFileSize();
   if (DBFile[1] != nullptr) std::fseek(DBFile[1], addr, SEEK_SET);
-  for (int32_t seg = 0; seg < segments; ++seg) {
+  for (int32_t seg = 0; seg < segments && !Damaged; ++seg) {
     const size_t got = ReadLV1(WB[bufnum], kBlockBytes);
     if (got < static_cast<size_t>(kBlockBytes)) std::memset(WB[bufnum] + got, 0xFF, kBlockBytes - got);
+    if (!EntriesSound(WB[bufnum], got / kEntry, vjd_size)) Damaged = true;
     Status(kSorting);
     QWIKSORT(WB[bufnum], kBlockEntries);
     if (bufnum == 2) {
@@ -157,6 +172,7 @@ int GatherRange(int32_t addr, int32_t count) {
     const size_t want = static_cast<size_t>(kEntry) * static_cast<size_t>(remainder);
     const size_t got = ReadLV1(WB[bufnum], want);
     if (got < want) std::memset(WB[bufnum] + got, 0xFF, want - got);
+    if (!EntriesSound(WB[bufnum], got / kEntry, vjd_size)) Damaged = true;
     Status(kSorting);
     QWIKSORT(WB[bufnum], static_cast<uint16_t>(remainder));
     ++bufnum;
@@ -277,8 +293,9 @@ long ExecuteSearch() {
     } else {
       Hits = GatherSet(0, Lfile);
       ShowSearchSet(0, 0, Color7);
+      if (Damaged) room = false;
       if (NumSets > 1) Status(kSearching);
-      for (int setnum = 1; setnum < NumSets && room && !Damaged; ++setnum) {
+      for (int setnum = 1; setnum < NumSets && room; ++setnum) {
         if (!(room = DiskCheck())) break;
         ShowSearchSet(0, setnum, Color8 + 128);
         GatherSet(setnum, Rfile);
@@ -339,6 +356,7 @@ class PostingList {
   }
 
  private:
+  // A damaged window ends the list.
   void Refill() {
     at_ = end_ = 0;
     if (file_ == nullptr || left_ <= 0) return;
@@ -348,6 +366,10 @@ class PostingList {
     pos_ += kEntry * static_cast<int64_t>(got);
     left_ = got < static_cast<size_t>(want) ? 0 : left_ - want;
     end_ = kEntry * static_cast<long>(got);
+    if (!EntriesSound(buf_, got, DataFileSize())) {
+      Damaged = true;
+      left_ = end_ = 0;
+    }
   }
   unsigned char* buf_;
   FILE* file_ = nullptr;
@@ -395,7 +417,8 @@ long AdjacencySearch(int s_num) {
     }
     std::memset(buf[t], 0xFF, kBlockBytes);
     if (DBFile[1] != nullptr) std::fseek(DBFile[1], addr[t], SEEK_SET);
-    ReadLV1(buf[t], static_cast<size_t>(kEntry) * static_cast<size_t>(count[t]));
+    const size_t got = ReadLV1(buf[t], static_cast<size_t>(kEntry) * static_cast<size_t>(count[t]));
+    if (!EntriesSound(buf[t], got / kEntry, DataFileSize())) Damaged = true;
     if (count[t] > 0) QWIKSORT(buf[t], static_cast<uint16_t>(count[t]));
   }
   auto make_list = [&](int t) {
@@ -470,11 +493,25 @@ long SearchYearTable(int s_num) {
   const int16_t span = static_cast<int16_t>(last - first + 1);
   const long flag0 = first - h.startyear;
 
-  // Record by record, as many blocks of 8000 as the span selects.
+  // Record by record, as many blocks of 8000 as the span selects. The table holds one
+  // record of the data file after the other, each flag a '*' or a '.'; anything else
+  // is damage.
   std::vector<unsigned char> year_buffer(static_cast<size_t>(kEntry + h.numyears));
+  const int64_t vjd_size = DataFileSize();
   long year_hits = 0, off0 = 0;
-  for (int16_t r = 0; r < h.numrecs; ++r) {
+  // With the data file open its records are followed too: they lie back to back from
+  // offset 0, so each entry begins where the one before ended and the last ends with
+  // the file; a year table of another database breaks that chain.
+  int64_t next_record = 0;
+  bool sound = true;
+  for (int16_t r = 0; r < h.numrecs && sound; ++r) {
     if (std::fread(year_buffer.data(), 1, year_buffer.size(), fp_years) != year_buffer.size()) break;
+    const unsigned char* e = year_buffer.data();
+    sound = std::all_of(year_buffer.begin() + kEntry, year_buffer.end(),
+                        [](unsigned char c) { return c == '*' || c == '.'; }) &&
+            EntriesSound(e, 1, vjd_size) && (vjd_size < 0 || HitOffset(e) == next_record);
+    next_record = HitOffset(e) + static_cast<int64_t>(e[6] | e[7] << 8);
+    if (!sound) break;
     bool all = true;
     // Years outside the table count as years without data.
     for (long j = 0; j < span && all; ++j) {
@@ -487,5 +524,6 @@ long SearchYearTable(int s_num) {
   }
   std::memset(WB[0] + off0, 0xFF, kBufferMarkBytes);
   std::fclose(fp_years);
+  if (!sound || (vjd_size >= 0 && next_record != vjd_size)) return kYearsDamaged;
   return year_hits;
 }

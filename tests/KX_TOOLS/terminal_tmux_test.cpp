@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -182,6 +183,72 @@ TEST_F(RealTerminal, EchoesKeyCodesAndMouseEvents) {
   EXPECT_NE(after.find("done"), std::string::npos) << after;
 }
 
+// Keys typed while the notice shows wait for the screen: 'Q' does not end the probe
+// unseen, and the keys come, in order, once the terminal is large enough; a click
+// on the notice is no click on the hidden screen and never arrives.
+TEST_F(RealTerminal, KeysTypedOnTheNoticeWaitUntilTheScreenShows) {
+  kxtest::TmuxPane t(tmux_, 70, 20, {kxtest::BinPath("kx_screen_probe")});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("80 x 25")) << t.Text();
+  t.Keys({"a"});
+  t.Bytes("\x1b[<0;5;3M\x1b[<0;5;3m");
+  t.Keys({"b"});
+  t.Keys({"Q"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(t.Show("#{pane_dead}"), "0") << "Q was taken unseen";
+  EXPECT_NE(t.Text().find("80 x 25"), std::string::npos) << t.Text();
+  t.Cmd({"resize-window", "-t", "t", "-x", "90", "-y", "28"});
+  ASSERT_TRUE(t.WaitFor([&] { return t.Show("#{pane_dead}") == "1"; })) << t.Text();
+  std::string after = t.Text();
+  EXPECT_NE(after.find("#2 kind=0 key=98"), std::string::npos) << after;
+  EXPECT_NE(after.find("done"), std::string::npos) << after;
+}
+
+// On a terminal larger than 80 x 25 a press beside or below the screen, and its
+// release, are not taken (they used to land on the edge cells and act there); a
+// click on the screen's last cell still is.
+TEST_F(RealTerminal, PressesOutsideTheScreenAreIgnored) {
+  kxtest::TmuxPane t(tmux_, 110, 35, {kxtest::BinPath("kx_screen_probe")});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
+  t.Bytes("\x1b[<0;100;3M\x1b[<0;100;3m");   // column 99, beside the screen
+  t.Bytes("\x1b[<2;5;34M\x1b[<2;5;34m");     // row 33, below it
+  t.Bytes("\x1b[<0;81;26M\x1b[<0;40;10m");   // the first cell past the corner, let go on the screen
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(t.Text().find("#1 "), std::string::npos) << t.Text();
+  t.Bytes("\x1b[<0;80;25M\x1b[<0;80;25m");   // the corner cell itself
+  EXPECT_TRUE(t.WaitForText("#1 kind=2 key=0 h=0 v=0")) << t.Text();
+  t.Keys({"z"});
+  EXPECT_TRUE(t.WaitForText("#2 kind=0 key=122")) << t.Text();
+}
+
+// An idle screen sleeps until input comes: over two seconds the probe, waiting in
+// GETINPUT with the mouse on, is woken a handful of times at most (it used to poll
+// every 10 ms, some hundred wake-ups a second).
+TEST_F(RealTerminal, AnIdleScreenSleeps) {
+  kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
+  const std::string status = "/proc/" + t.Show("#{pane_pid}") + "/status";
+  auto wakeups = [&] {
+    std::string s = kxtest::ReadFile(status);
+    long n = 0;
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+      size_t at = s.find(key);
+      if (at != std::string::npos) n += std::atol(s.c_str() + at + std::strlen(key));
+    }
+    return n;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long before = wakeups();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long idle = wakeups() - before;
+  EXPECT_LE(idle, 10) << "wake-ups in two idle seconds";
+  // It still wakes for input at once.
+  t.Keys({"F1"});
+  EXPECT_TRUE(t.WaitForText("#1 kind=1 key=59")) << t.Text();
+}
+
 TEST_F(RealTerminal, SmallTerminalGetsAMessageUntilItGrows) {
   kxtest::TmuxPane t(tmux_, 70, 20, {kxtest::BinPath("kx_screen_probe")});
   ASSERT_TRUE(t.ok());
@@ -217,12 +284,52 @@ TEST_F(RealTerminal, SignalOrFatalExitGivesTheTerminalBack) {
     }
     ASSERT_TRUE(t.WaitFor([&] { return t.Show("#{pane_dead}") == "1"; })) << c.name;
     EXPECT_EQ(t.Show("#{mouse_any_flag}#{mouse_sgr_flag}"), "00") << c.name;
+
     // tmux records how the program ended only once it has reaped it, and now and
     // then leaves it unreaped for a long while: the ending is checked when known.
     std::string ending = t.Show("#{pane_dead_status}#{pane_dead_signal}");
     if (ending.empty()) continue;
     if (*c.status) EXPECT_EQ(t.Show("#{pane_dead_status}"), c.status) << c.name;
     else EXPECT_EQ(t.Show("#{pane_dead_signal}"), std::to_string(c.signal)) << c.name;
+  }
+}
+
+// The pid of the process whose parent is `parent`, 0 when there is none.
+int ChildOf(int parent) {
+  for (int pid = 2; pid < 4194304; ++pid) {
+    std::string stat = kxtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty()) continue;
+    size_t close = stat.rfind(')');
+    int ppid = 0;
+    if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 &&
+        ppid == parent)
+      return pid;
+  }
+  return 0;
+}
+
+// After a signal, what the shell writes next starts on a clean line below the
+// screen, not in the middle of the last screen where the program's cursor was.
+TEST_F(RealTerminal, AfterASignalTheShellGoesOnBelowTheScreen) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    kxtest::TmuxPane t(tmux_, 100, 30,
+                       {"/bin/sh", "-c", kxtest::BinPath("kx_screen_probe") + " 2>/dev/null; echo AFTER; sleep 5"});
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
+    t.Keys({"a"});   // the probe's cursor stays on row 0, where a prompt would land
+    ASSERT_TRUE(t.WaitForText("#1 kind=0 key=97")) << t.Text();
+    int probe = ChildOf(std::atoi(t.Show("#{pane_pid}").c_str()));
+    ASSERT_GT(probe, 0);
+    ASSERT_EQ(::kill(probe, sig), 0);
+    ASSERT_TRUE(t.WaitForText("AFTER")) << t.Text();
+    std::vector<std::string> rows = Lines(t.Text());
+    size_t at = 0;
+    while (at < rows.size() && rows[at].find("AFTER") == std::string::npos) ++at;
+    EXPECT_GE(at, 25u) << sig << "\n" << t.Text();
+    EXPECT_EQ(rows[at].find("AFTER"), 0u) << rows[at];
+    ASSERT_GE(rows.size(), 21u);
+    EXPECT_EQ(rows[18], "ready") << "the last screen stays as it was";
+    EXPECT_EQ(rows[0].rfind("╔══", 0), 0u) << rows[0];
   }
 }
 

@@ -41,6 +41,29 @@ TEST(Console, PlainTextHasNoEscapesAndRowsBecomeLines) {
 }
 
 // The same program on a terminal (tmux) and into a pipe.
+// The fuzz target of the batch interpreter ends a batch that loops for ever this way.
+TEST(Console, HookSeesEachWriteAndAThrowingHookStopsIt) {
+  struct Enough {};
+  static std::vector<std::string> seen;
+  seen.clear();
+  plat::set_con_hook([](const std::string& s) {
+    seen.push_back(s);
+    if (s == "stop") throw Enough{};
+  });
+  std::string out = Capture([] {
+    plat::con_write("one ");
+    try {
+      plat::con_write("stop");
+    } catch (const Enough&) {
+    }
+    plat::con_write("two");
+  });
+  plat::set_con_hook(nullptr);
+  plat::con_write("");
+  EXPECT_EQ(out, "one two");
+  EXPECT_EQ(seen, (std::vector<std::string>{"one ", "stop", "two"}));
+}
+
 TEST(Console, TerminalGetsCursorMovesPipeGetsLines) {
   kxtest::TempDir dir;
   kxtest::RunResult r = kxtest::Run("kx_console_probe", {}, dir.path(), {}, "");

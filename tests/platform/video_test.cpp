@@ -182,7 +182,8 @@ TEST(Keyboard, TerminalBytesAndWaitsInTheScript) {
 }
 
 // A program that polls for a key with nothing typed waits on the backend each time
-// instead of spinning; a scripted key comes without any wait.
+// instead of spinning (with the script run out, each wait moves the clock on by
+// the brief wait); a scripted key comes without any wait.
 TEST(Keyboard, KeyTestWaitsBrieflyWhenNothingIsTyped) {
   Headless h;
   int64_t start = h.now_ms();

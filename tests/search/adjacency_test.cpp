@@ -409,6 +409,24 @@ TEST_F(LongSetTest, YearSpansOfAnyLength) {
       ExpectResult(want);
     }
   }
+  // A long span ANDed with a long term: every third record has the span, every other the term.
+  write_years(20000);
+  std::vector<Hit> term;
+  for (uint32_t r = 0; r < 20000; r += 2) term.push_back({r * 24, 1, 24});
+  WriteLV1(term, {});
+  SearchSetData s{};
+  std::strcpy(s.IndexName, "year_table");
+  std::strcpy(s.Term1, "2025");
+  std::strcpy(s.Term2, "2027");
+  s.SearchType = 11;
+  SearchSetData t{};
+  std::strcpy(t.IndexName, "NOTES");
+  t.MainAddr = 16;
+  t.Count = static_cast<int32_t>(term.size());
+  SetQuery({t, s});
+  std::vector<Hit> want;   // AND keeps the later set's entries, those of the year table
+  for (uint32_t r = 0; r < 20000; r += 6) want.push_back({r * 24, 0, 24});
+  ExpectResult(want);
 }
 
 }  // namespace
