@@ -17,6 +17,7 @@
 #include "build/common/pipefile.h"
 #include "build/common/terms.h"
 #include "platform/dosfs.h"
+#include "platform/filemap.h"
 
 #if VJORDER_NUMERIC
 static constexpr kit::KeyOrder kOrder = kit::KeyOrder::Numeric;
@@ -27,6 +28,14 @@ static constexpr const char* kProgram = "VJORDERC";
 #endif
 
 static constexpr size_t kRunRecords = 4500;  // three chunks of 60000 bytes
+static constexpr int64_t kBatchRuns = 4;     // runs sorted and written at once: 720000 bytes
+// The tests build a variant with a small share per worker, so that small files
+// are sorted by several workers at once.
+#ifndef VJORDER_BYTES_PER_WORKER
+#define VJORDER_BYTES_PER_WORKER (16 << 20)
+#endif
+static constexpr int64_t kBytesPerWorker = VJORDER_BYTES_PER_WORKER;   // less is not worth a thread more
+static constexpr int64_t kReleaseBatches = 48;   // the extract's pages are let go 34 MB at a time
 static const char* const kInName = "xtracted.txt";
 static const char* const kOutName = "sorted.txt";
 
@@ -78,21 +87,19 @@ void RadixSort(Item* a, Item* spare, size_t n, int byte) {
   // All 31 bytes equal: the group stays in its order of input.
 }
 
-// One worker's buffers: the stretch as read, its sort items and the sorted run.
+// One worker's sort items; the records are read from the extract as it lies in
+// memory and put in their order straight into the block being written.
 struct RunSorter {
-  std::vector<unsigned char> inbuff = std::vector<unsigned char>(kRunRecords * kit::kTermRecSize);
-  std::vector<unsigned char> flushbuff = std::vector<unsigned char>(kRunRecords * kit::kTermRecSize);
   std::vector<Item> items = std::vector<Item>(kRunRecords);
   std::vector<Item> spare = std::vector<Item>(kRunRecords);
 
-  void Sort(size_t n) {
+  void Sort(const unsigned char* in, size_t n, unsigned char* out) {
     for (size_t i = 0; i < n; ++i)
-      items[i] = {kit::MakeSortKey(kOrder, &inbuff[i * kit::kTermRecSize + kit::kWrdDataSize]),
+      items[i] = {kit::MakeSortKey(kOrder, &in[i * kit::kTermRecSize + kit::kWrdDataSize]),
                   static_cast<uint32_t>(i)};
     RadixSort(items.data(), spare.data(), n, 0);
     for (size_t i = 0; i < n; ++i)
-      std::memcpy(&flushbuff[i * kit::kTermRecSize], &inbuff[items[i].at * kit::kTermRecSize],
-                  kit::kTermRecSize);
+      std::memcpy(&out[i * kit::kTermRecSize], &in[items[i].at * kit::kTermRecSize], kit::kTermRecSize);
   }
 };
 
@@ -104,38 +111,63 @@ int main() {
   FILE* out = plat::dos_fopen(kOutName, "wb");
   if (!out) kit::PipeFail(kProgram, kit::PipeFault::OpenOutput, kOutName);
 
-  // Every run is its own stretch of the input and its own stretch of the output,
-  // so the runs are sorted on several threads at once, each reading and writing
-  // its stretches at their places. A last stretch that ends inside a record was
-  // cut short: the runs before it are written, then the read fault is shown.
+  // Every run is its own stretch of the input and of the output. The workers
+  // sort the runs of one batch after another, reading the extract through a
+  // read-only mapping (or, where it cannot be mapped, with reads of their own),
+  // and one writer puts out the finished batches in order. A last stretch that
+  // ends inside a record was cut short: the runs before it are written, then
+  // the read fault is shown.
   const int64_t size = plat::file_size(in);
   if (size < 0) kit::PipeFail(kProgram, kit::PipeFault::Read, kInName);
   constexpr int64_t kRunBytes = static_cast<int64_t>(kRunRecords) * kit::kTermRecSize;
   const int64_t tail = size % kRunBytes;
   const bool cut = tail % kit::kTermRecSize != 0;
   const int64_t runs = size / kRunBytes + (tail > 0 && !cut ? 1 : 0);
+  const int64_t sorted_bytes = std::min(size, runs * kRunBytes);
+  plat::FileView view;
+  const bool mapped = view.open(in) && view.size() >= sorted_bytes;
+  const int64_t batches = (runs + kBatchRuns - 1) / kBatchRuns;
+  const int workers = kit::WorkerCount(size / kBytesPerWorker);
+  kit::BlockWriter writer(out, static_cast<size_t>(kBatchRuns * kRunBytes), workers + 1, true,
+                          workers > 1);
   std::atomic<int64_t> next{0};
-  std::atomic<int> fault{-1};
-  kit::RunWorkers(kit::WorkerCount(runs), [&](int) {
+  std::atomic<bool> read_fault{false};
+  kit::RunWorkers(workers, [&](int) {
     RunSorter sorter;
-    for (int64_t r = next++; r < runs && fault.load() < 0; r = next++) {
-      const int64_t at = r * kRunBytes;
-      const size_t n = static_cast<size_t>(std::min(kRunBytes, size - at) / kit::kTermRecSize);
-      const size_t bytes = n * kit::kTermRecSize;
-      if (plat::read_at(in, sorter.inbuff.data(), bytes, at) != static_cast<int64_t>(bytes)) {
-        fault = static_cast<int>(kit::PipeFault::Read);   // the file shrank under us
+    std::vector<unsigned char> inbuff(mapped ? 0 : static_cast<size_t>(kRunBytes));
+    for (;;) {
+      kit::BlockWriter::Block* b = writer.Take();   // before the batch: see BlockWriter
+      if (!b) return;
+      const int64_t batch = next++;
+      if (batch >= batches || read_fault.load()) {
+        writer.Give(b);
         return;
       }
-      sorter.Sort(n);
-      if (!plat::write_at(out, sorter.flushbuff.data(), bytes, at)) {
-        fault = static_cast<int>(kit::PipeFault::Write);
-        return;
+      b->offset = batch * kBatchRuns * kRunBytes;
+      const int64_t end = std::min(sorted_bytes, b->offset + kBatchRuns * kRunBytes);
+      for (int64_t at = b->offset; at < end; at += kRunBytes) {
+        const size_t bytes = static_cast<size_t>(std::min(kRunBytes, end - at));
+        const unsigned char* src = mapped ? view.data() + at : inbuff.data();
+        if (!mapped && plat::read_at(in, inbuff.data(), bytes, at) != static_cast<int64_t>(bytes)) {
+          read_fault = true;   // the file shrank under us
+          writer.Give(b);
+          return;
+        }
+        sorter.Sort(src, bytes / kit::kTermRecSize, b->data + (at - b->offset));
       }
+      // What the workers have read leaves the process's memory now and then,
+      // a few batches behind the one just sorted (others may still read there):
+      // each release costs every thread's processor a flush of its mappings.
+      if (mapped && batch % kReleaseBatches == kReleaseBatches - 1 && batch >= kReleaseBatches + workers)
+        view.release((batch - kReleaseBatches - workers) * kBatchRuns * kRunBytes,
+                     (batch - workers) * kBatchRuns * kRunBytes);
+      b->size = static_cast<size_t>(end - b->offset);
+      writer.Put(b);
     }
   });
-  if (fault.load() == static_cast<int>(kit::PipeFault::Read) || cut)
-    kit::PipeFail(kProgram, kit::PipeFault::Read, kInName);
-  if (fault.load() >= 0) kit::PipeFail(kProgram, kit::PipeFault::Write, kOutName);
+  const bool written = writer.Finish();
+  if (read_fault.load() || cut) kit::PipeFail(kProgram, kit::PipeFault::Read, kInName);
+  if (!written) kit::PipeFail(kProgram, kit::PipeFault::Write, kOutName);
   std::fclose(in);
   kit::CloseChecked(kProgram, out, kOutName);
   return 0;

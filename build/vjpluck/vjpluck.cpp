@@ -293,7 +293,10 @@ class Batches {
   kit::WorkerPool pool_;
   Set sets_[2];
   int cur_ = 0;
-  size_t last_terms_ = kBytes;   // bytes of terms of the batch written last; the first is shared
+  // Bytes of terms of the batch written last. The first batch is extracted here:
+  // a field of few terms never wakes the threads, whose start, on a busy
+  // machine, costs more than its whole extraction.
+  size_t last_terms_ = 0;
 };
 
 // Reads exactly n bytes; false at a clean end before the first byte.
