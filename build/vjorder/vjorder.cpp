@@ -41,65 +41,65 @@ static const char* const kOutName = "sorted.txt";
 
 namespace {
 
+// A record's place in its stretch and the first 8 bytes of its sort key (the
+// class byte and key bytes 0 to 6), which decide the order of most words.
 struct Item {
-  kit::SortKey key;
-  uint32_t at;   // the record's place in the stretch
+  uint64_t head;
+  uint32_t at;
 };
 
-inline unsigned Digit(const Item& it, int byte) {
-  return static_cast<unsigned>(it.key.w[byte >> 3] >> (56 - 8 * (byte & 7))) & 0xFF;
-}
-
-inline bool Before(const Item& a, const Item& b) {
-  return a.key < b.key || (a.key == b.key && a.at < b.at);
-}
-
-// Sorts by key, equal keys in their order of input: a most-significant-digit
-// radix sort over the 31 bytes of the sort key (stable distribution), with
-// insertion sort for small groups. Keys of many equal words cost no comparisons.
-void RadixSort(Item* a, Item* spare, size_t n, int byte) {
-  constexpr size_t kSmall = 24;
-  if (n <= kSmall) {
-    for (size_t i = 1; i < n; ++i) {
-      const Item x = a[i];
-      size_t j = i;
-      for (; j > 0 && Before(x, a[j - 1]); --j) a[j] = a[j - 1];
-      a[j] = x;
-    }
-    return;
-  }
-  for (; byte < 31; ++byte) {
-    size_t count[256] = {};
-    for (size_t i = 0; i < n; ++i) ++count[Digit(a[i], byte)];
-    if (count[Digit(a[0], byte)] == n) continue;  // one digit for all: the next byte decides
-    size_t start[256];
-    size_t sum = 0;
-    for (int d = 0; d < 256; ++d) {
-      start[d] = sum;
-      sum += count[d];
-    }
-    for (size_t i = 0; i < n; ++i) spare[start[Digit(a[i], byte)]++] = a[i];
-    std::copy(spare, spare + n, a);
-    for (size_t from = 0, d = 0; d < 256; from += count[d], ++d)
-      if (count[d] > 1) RadixSort(a + from, spare + from, count[d], byte + 1);
-    return;
-  }
-  // All 31 bytes equal: the group stays in its order of input.
-}
-
-// One worker's sort items; the records are read from the extract as it lies in
-// memory and put in their order straight into the block being written.
+// Sorts a stretch by key, equal keys in their order of input. A stable radix
+// sort over the 8 bytes of the items' key heads, lowest byte first, skips every
+// byte that all keys share; then each group of equal heads whose keys differ
+// further is put in order by the rest of the key, stably. Keys of many equal
+// words cost no comparisons, and short words none at all.
 struct RunSorter {
+  std::vector<kit::SortKey> keys = std::vector<kit::SortKey>(kRunRecords);
   std::vector<Item> items = std::vector<Item>(kRunRecords);
   std::vector<Item> spare = std::vector<Item>(kRunRecords);
 
   void Sort(const unsigned char* in, size_t n, unsigned char* out) {
+    if (n == 0) return;
+    static thread_local size_t count[8][256];
+    std::memset(count, 0, sizeof count);
+    for (size_t i = 0; i < n; ++i) {
+      keys[i] = kit::MakeSortKey(kOrder, &in[i * kit::kTermRecSize + kit::kWrdDataSize]);
+      const uint64_t h = keys[i].w[0];
+      items[i] = {h, static_cast<uint32_t>(i)};
+      for (int b = 0; b < 8; ++b) ++count[b][(h >> (8 * b)) & 0xFF];
+    }
+    Item* from = items.data();
+    Item* to = spare.data();
+    for (int b = 0; b < 8; ++b) {
+      size_t* c = count[b];
+      if (c[(from[0].head >> (8 * b)) & 0xFF] == n) continue;   // one digit for all
+      size_t sum = 0;
+      for (int d = 0; d < 256; ++d) {
+        const size_t k = c[d];
+        c[d] = sum;
+        sum += k;
+      }
+      for (size_t i = 0; i < n; ++i) to[c[(from[i].head >> (8 * b)) & 0xFF]++] = from[i];
+      std::swap(from, to);
+    }
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      while (j < n && from[j].head == from[i].head) ++j;
+      if (j - i > 1) SortTails(from + i, from + j);
+      i = j;
+    }
     for (size_t i = 0; i < n; ++i)
-      items[i] = {kit::MakeSortKey(kOrder, &in[i * kit::kTermRecSize + kit::kWrdDataSize]),
-                  static_cast<uint32_t>(i)};
-    RadixSort(items.data(), spare.data(), n, 0);
-    for (size_t i = 0; i < n; ++i)
-      std::memcpy(&out[i * kit::kTermRecSize], &in[items[i].at * kit::kTermRecSize], kit::kTermRecSize);
+      std::memcpy(&out[i * kit::kTermRecSize], &in[from[i].at * kit::kTermRecSize], kit::kTermRecSize);
+  }
+
+ private:
+  // A group of equal heads, in input order: by the rest of the key, stably.
+  void SortTails(Item* first, Item* last) {
+    const kit::SortKey& k0 = keys[first->at];
+    bool same = true;
+    for (Item* p = first + 1; p < last && same; ++p) same = keys[p->at] == k0;
+    if (same) return;
+    std::stable_sort(first, last, [this](const Item& x, const Item& y) { return keys[x.at] < keys[y.at]; });
   }
 };
 
