@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,7 @@ constexpr int64_t kSortedRun = 4500;        // records per run of SORTED.TXT
 #endif
 constexpr int64_t kBlockRecords = VJFUSE_BLOCK_RECORDS;          // one write: 655360 bytes
 constexpr int64_t kRecordsPerWorker = VJFUSE_RECORDS_PER_WORKER;  // 16 MB: fewer records are not worth a thread more
+constexpr int kRangesPerWorker = 4;          // ranges of keys taken by the workers in turn
 constexpr int64_t R = kit::kTermRecSize;
 #ifndef VJFUSE_STREAM_RECORDS
 #define VJFUSE_STREAM_RECORDS 32
@@ -105,12 +107,16 @@ class Merger {
   bool Merge(std::vector<Stream>& streams, int64_t out_at) {
     streams_.swap(streams);
     const int k = static_cast<int>(streams_.size());
-    buffers_.resize(static_cast<size_t>(k * kStreamRecords * R));
+    // Not zero-filled: each buffer is filled before it is read.
+    if (buffer_streams_ < k) {
+      buffers_.reset(new unsigned char[static_cast<size_t>(k * kStreamRecords * R)]);
+      buffer_streams_ = k;
+    }
     int64_t total = 0;
     for (int s = 0; s < k; ++s) {
       Stream& st = streams_[static_cast<size_t>(s)];
       total += (st.end - st.from) / R;
-      st.buf = buffers_.data() + s * kStreamRecords * R;
+      st.buf = buffers_.get() + s * kStreamRecords * R;
       st.at = st.at_end = st.buf;
       Head(st);
     }
@@ -188,21 +194,25 @@ class Merger {
   kit::BlockWriter::Block* block_ = nullptr;
   int64_t out_at_ = 0;
   std::vector<Stream> streams_;
-  std::vector<unsigned char> buffers_;
+  std::unique_ptr<unsigned char[]> buffers_;
+  int buffer_streams_ = 0;
   std::vector<Node> tree_;
   int k_ = 0;
 };
 
 // The one pass: all runs of the mapped SORTED.TXT merged into `out`. A large
-// file is cut by key into ranges, one per worker: the keys that split it are
-// quantiles of keys sampled from its runs, and each worker's range begins in
-// every run where a search finds it, so that its output's place is known.
+// file is cut by key into ranges, a few for each worker, which the workers take
+// one after another, so that a worker the machine holds back leaves its share
+// to the others: the keys that split the file are quantiles of keys sampled
+// from its runs, and each range begins in every run where a search finds it,
+// so that its output's place is known.
 bool MergeAll(const unsigned char* in, int64_t total, FILE* out) {
   const int k = static_cast<int>((total + kSortedRun - 1) / kSortedRun);
   auto run_at = [in](int s) { return in + static_cast<int64_t>(s) * kSortedRun * R; };
   auto run_count = [total](int s) { return std::min(kSortedRun, total - static_cast<int64_t>(s) * kSortedRun); };
-  const int parts = kit::WorkerCount(total / kRecordsPerWorker);
-  // bounds[p][s]: the records of run s below worker p's range.
+  const int workers = kit::WorkerCount(total / kRecordsPerWorker);
+  const int parts = workers > 1 ? kRangesPerWorker * workers : 1;
+  // bounds[p][s]: the records of run s below range p.
   std::vector<std::vector<int64_t>> bounds(static_cast<size_t>(parts) + 1,
                                            std::vector<int64_t>(static_cast<size_t>(k), 0));
   for (int s = 0; s < k; ++s) bounds[static_cast<size_t>(parts)][static_cast<size_t>(s)] = run_count(s);
@@ -210,7 +220,7 @@ bool MergeAll(const unsigned char* in, int64_t total, FILE* out) {
     // The runs hold alike spread keys, so the samples of each run are taken at
     // places shifted by a phase of their own: fixed places would give keys
     // bunched about a few quantiles of every run.
-    const int64_t per_run = std::max(2, std::min(64, 4096 / k));
+    const int64_t per_run = std::max(2, std::min(64, 16384 / k));
     std::vector<Split> samples;
     for (int s = 0; s < k; ++s) {
       const int64_t phase = (static_cast<uint32_t>(s) * 2654435761u) >> 22;   // 0 to 1023
@@ -218,25 +228,32 @@ bool MergeAll(const unsigned char* in, int64_t total, FILE* out) {
         samples.push_back({KeyOf(run_at(s) + run_count(s) * (j * 1024 + phase) / (per_run * 1024) * R), s});
     }
     std::sort(samples.begin(), samples.end());
-    kit::RunWorkers(parts - 1, [&](int p) {
-      const Split& split = samples[samples.size() * static_cast<size_t>(p + 1) / static_cast<size_t>(parts)];
-      std::vector<int64_t>& b = bounds[static_cast<size_t>(p) + 1];
-      for (int s = 0; s < k; ++s) b[static_cast<size_t>(s)] = Bound(run_at(s), run_count(s), split, s);
+    std::atomic<int> next{1};
+    kit::RunWorkers(workers, [&](int) {
+      for (int p = next++; p < parts; p = next++) {
+        const Split& split = samples[samples.size() * static_cast<size_t>(p) / static_cast<size_t>(parts)];
+        std::vector<int64_t>& b = bounds[static_cast<size_t>(p)];
+        for (int s = 0; s < k; ++s) b[static_cast<size_t>(s)] = Bound(run_at(s), run_count(s), split, s);
+      }
     });
   }
-  kit::BlockWriter writer(out, static_cast<size_t>(kBlockRecords * R), parts + 1, false, parts > 1);
+  kit::BlockWriter writer(out, static_cast<size_t>(kBlockRecords * R), workers + 1, false, workers > 1);
   std::atomic<bool> ok{true};
-  kit::RunWorkers(parts, [&](int p) {
-    std::vector<Stream> streams(static_cast<size_t>(k));
-    int64_t out_at = 0;
-    for (int s = 0; s < k; ++s) {
-      const int64_t from = bounds[static_cast<size_t>(p)][static_cast<size_t>(s)];
-      const int64_t to = bounds[static_cast<size_t>(p) + 1][static_cast<size_t>(s)];
-      streams[static_cast<size_t>(s)].from = run_at(s) + from * R;
-      streams[static_cast<size_t>(s)].end = run_at(s) + to * R;
-      out_at += from * R;
+  std::atomic<int> next{0};
+  kit::RunWorkers(workers, [&](int) {
+    Merger merger(writer);
+    for (int p = next++; p < parts && ok.load(); p = next++) {
+      std::vector<Stream> streams(static_cast<size_t>(k));
+      int64_t out_at = 0;
+      for (int s = 0; s < k; ++s) {
+        const int64_t from = bounds[static_cast<size_t>(p)][static_cast<size_t>(s)];
+        const int64_t to = bounds[static_cast<size_t>(p) + 1][static_cast<size_t>(s)];
+        streams[static_cast<size_t>(s)].from = run_at(s) + from * R;
+        streams[static_cast<size_t>(s)].end = run_at(s) + to * R;
+        out_at += from * R;
+      }
+      if (!merger.Merge(streams, out_at)) ok = false;
     }
-    if (!Merger(writer).Merge(streams, out_at)) ok = false;
   });
   return writer.Finish() && ok.load();
 }
