@@ -321,8 +321,10 @@ TEST_F(DamageTest, CountAndAddressFields) {
       const Outcome o = Run(std::string(f.name) + " = " + std::to_string(value), f.file, [&](std::string& b) {
         for (int k = 0; k < f.bytes; ++k) b[f.at + static_cast<size_t>(k)] = static_cast<char>(value >> (8 * k));
       }, f.years);
-      // A count that reaches past db_name.LV1 used to stall the search for minutes.
-      if (std::string(f.file) == "DB.LV2" && f.at == lv2 + 24 && value != 0) {
+      // A count that reaches past db_name.LV1 used to stall the search for minutes; one
+      // that stays within it (or an address moved to another term's postings) gave
+      // another term's records as this one's.
+      if (std::string(f.file) == "DB.LV2" && f.at >= lv2 + 24 && f.at < lv2 + 32) {
         EXPECT_TRUE(o.damage_message) << f.name << " = " << value;
       }
     }
