@@ -137,7 +137,7 @@ TEST_F(Verify, TagsPastTheTable) {
     }
     if (distinct > 512) events += Fmt("%7ld", distinct + 1) + "   " + name(distinct - 1) + "   TOO MANY TAGS\r\n";
     EXPECT_EQ(Check(in), kHeader + events + kTable + table);
-    EXPECT_NE(out_.find("\nData field tags:  512  \n\n"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("\nData field tags:  512\n"), std::string::npos) << out_;
     EXPECT_EQ(ErrorFound(), distinct > 512);
   }
 }
