@@ -188,6 +188,13 @@ std::vector<std::string> Split(const uint8_t* data, size_t size, size_t parts) {
   return out;
 }
 
+std::vector<std::string> PutParts(const uint8_t* data, size_t size, const std::vector<std::string>& names) {
+  std::vector<std::string> part = Split(data, size, names.size());
+  FreshDrive();
+  for (size_t i = 0; i < names.size(); ++i) Put(names[i], part[i]);
+  return part;
+}
+
 int Run(const std::function<void()>& fn, size_t console_budget) {
   size_t written = 0;
   if (console_budget > 0)
@@ -226,3 +233,8 @@ int RunMain(int (*entry)(int, char**), const std::vector<std::string>& args, siz
 }
 
 }  // namespace kxfuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kxfuzz::Init();
+  return 0;
+}

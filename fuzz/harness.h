@@ -20,7 +20,8 @@ constexpr int kReturned = -1;     // the code came back normally
 constexpr int kOutOfKeys = -2;    // it waited for a key past the script (headless)
 constexpr int kOutputCut = -3;    // it wrote more than the console budget (a batch loop)
 
-// Once per process: the drive, standard output to /dev/null, the allocation tracker.
+// Once per process (the harness's LLVMFuzzerInitialize): the drive, standard output
+// to /dev/null, the allocation tracker.
 void Init();
 
 // Empties drive C, makes C: the current drive and \ its current folder.
@@ -37,6 +38,8 @@ std::string DbFile(const std::string& name);
 // The input as `parts` files: split at each "\n--8<--\n" (the last part takes the
 // rest); missing parts are empty.
 std::vector<std::string> Split(const uint8_t* data, size_t size, size_t parts);
+// A fresh drive with the input's parts as the files named (as Put names them).
+std::vector<std::string> PutParts(const uint8_t* data, size_t size, const std::vector<std::string>& names);
 
 // Runs fn; returns the exit code of a fatal exit, or one of the codes above. With
 // console_budget > 0, the run is cut once it has written that many bytes.

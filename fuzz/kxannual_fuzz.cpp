@@ -6,14 +6,8 @@
 #include "harness.h"
 #include "platform/headless.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kxfuzz::Init();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kxfuzz::FreshDrive();
-  kxfuzz::Put("YEARS.DAT", std::string(reinterpret_cast<const char*>(data), size));
+  kxfuzz::PutParts(data, size, {"YEARS.DAT"});
   kxfuzz::PutDbFile("XTRACTED.TXT", "XTRACTED.TXT");
   plat::Headless screen(false);
   screen.keys("DB").key(13);

@@ -7,14 +7,8 @@
 
 int ProgramMain(int argc, char** argv);
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kxfuzz::Init();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kxfuzz::FreshDrive();
-  kxfuzz::Put("RUN.BAT", std::string(reinterpret_cast<const char*>(data), size));
+  kxfuzz::PutParts(data, size, {"RUN.BAT"});
   kxfuzz::Put("A", "");
   kxfuzz::RunMain(ProgramMain, {"kxcmd", "/C", "RUN.BAT", "A", "B"}, 1 << 16);
   return 0;

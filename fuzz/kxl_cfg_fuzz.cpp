@@ -6,11 +6,6 @@
 #include "kxl_frame.h"
 #include "platform/headless.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kxfuzz::Init();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::PutDatabase("DB.CFG", std::string(reinterpret_cast<const char*>(data), size));
   plat::Headless screen(false);

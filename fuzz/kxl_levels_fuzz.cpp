@@ -7,11 +7,6 @@
 #include "kxl_frame.h"
 #include "platform/headless.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kxfuzz::Init();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kWhich[] = {"DB.LV1", "DB.LV2", "DB.LV3", "DB.VJD"};
   if (size == 0) return 0;

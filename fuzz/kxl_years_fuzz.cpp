@@ -8,11 +8,6 @@
 #include "platform/headless.h"
 #include "search/kxlocate.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kxfuzz::Init();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::PutDatabase("DB.YRS", std::string(reinterpret_cast<const char*>(data), size));
   plat::Headless screen(false);

@@ -6,14 +6,8 @@
 #include "menu/kxpick.h"
 #include "platform/headless.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kxfuzz::Init();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kxfuzz::FreshDrive();
-  kxfuzz::Put("MENU.MNU", std::string(reinterpret_cast<const char*>(data), size));
+  kxfuzz::PutParts(data, size, {"MENU.MNU"});
   plat::Headless screen(false);
   screen.ext(80).ext(72).key(27).key(27);
   level = -1;

@@ -7,14 +7,8 @@
 int VjwhereMain(int argc, char** argv);
 int LevdumpMain(int argc, char** argv);
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kxfuzz::Init();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kxfuzz::FreshDrive();
-  kxfuzz::Put("DB.LV4", std::string(reinterpret_cast<const char*>(data), size));
+  kxfuzz::PutParts(data, size, {"DB.LV4"});
   kxfuzz::RunMain(VjwhereMain, {"vjwhere", "DB.LV4", "DB.ADR"});
   kxfuzz::RunMain(LevdumpMain, {"levdump", "DB"});
   return 0;

@@ -7,14 +7,8 @@
 #include "harness.h"
 #include "platform/dosfs.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kxfuzz::Init();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kxfuzz::FreshDrive();
-  kxfuzz::Put("DB.SCR", std::string(reinterpret_cast<const char*>(data), size));
+  kxfuzz::PutParts(data, size, {"DB.SCR"});
   for (kit::ScriptReader who : {kit::ScriptReader::Chain, kit::ScriptReader::JobGen, kit::ScriptReader::Pluck,
                                 kit::ScriptReader::Packer}) {
     kit::df_struct* table = kit::AllocFieldTable();

@@ -10,11 +10,6 @@
 
 int ProgramMain(int argc, char** argv);
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kxfuzz::Init();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::vector<kit::VjdRecord> recs;

@@ -7,17 +7,8 @@
 
 int ProgramMain(int argc, char** argv);
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kxfuzz::Init();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<std::string> part = kxfuzz::Split(data, size, 3);
-  kxfuzz::FreshDrive();
-  kxfuzz::Put("DB.SCR", part[0]);
-  kxfuzz::Put("DB.INF", part[1]);
-  kxfuzz::Put("TEXT.TAG", part[2]);
+  kxfuzz::PutParts(data, size, {"DB.SCR", "DB.INF", "TEXT.TAG"});
   kxfuzz::RunMain(ProgramMain, {"vjpacker", "DB.INF", "DB", "DB.SCR"});
   return 0;
 }

@@ -269,7 +269,8 @@ long RemoveDups() {
 // Postings of the whole query: the work files stay in memory up to a limit.
 int64_t QueryPostings() {
   int64_t n = 0;
-  for (int i = 0; i < NumSets; ++i) n += std::max<int64_t>(SearchSet[i].Count, 0) + std::max<int64_t>(SearchSet[i].Count2, 0);
+  for (int i = 0; i < NumSets; ++i)
+    n += std::max<int64_t>(SearchSet[i].Count, 0) + std::max<int64_t>(SearchSet[i].Count2, 0);
   return n;
 }
 
