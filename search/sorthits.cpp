@@ -1,7 +1,9 @@
 // SORTHITS: the external sort of posting lists (block sort, three-way run merge of
 // the work file) and the AND, OR and NOT joins of two sorted hit lists. The module's
 // state lives in file-level variables that keep their values between calls, as the
-// merge passes hand their files and offsets from one routine to the next.
+// merge passes hand their files and offsets from one routine to the next. While a
+// search holds its work files in memory, each routine hands over to its held form
+// (sorthits_held.cpp), which leaves the same bytes.
 #include "search/sorthits.h"
 
 #include <algorithm>
