@@ -48,6 +48,11 @@ constexpr int64_t kSortedRun = 4500;        // records per run of SORTED.TXT
 constexpr int64_t kBlockRecords = VJFUSE_BLOCK_RECORDS;          // one write: 655360 bytes
 constexpr int64_t kRecordsPerWorker = VJFUSE_RECORDS_PER_WORKER;  // 16 MB: fewer records are not worth a thread more
 constexpr int kRangesPerWorker = 4;          // ranges of keys taken by the workers in turn
+#ifndef VJFUSE_FAN_IN
+#define VJFUSE_FAN_IN 64
+#endif
+constexpr int kFanIn = VJFUSE_FAN_IN;        // more runs are merged in two steps
+constexpr int64_t kMaxRangeRecords = 1 << 20;   // the work buffer of a two-step range: 40 MB
 constexpr int64_t R = kit::kTermRecSize;
 #ifndef VJFUSE_STREAM_RECORDS
 #define VJFUSE_STREAM_RECORDS 32
@@ -86,62 +91,76 @@ bool operator<(const Split& a, const Split& b) {
   return a.key < b.key || (a.key == b.key && a.run < b.run);
 }
 
-int64_t Bound(const unsigned char* run, int64_t count, const Split& split, int s) {
-  int64_t lo = 0, hi = count;   // the first record not below the split
+// The first record of a run not below the split, at or after `lo` (the bound of
+// the split before): a gallop from there, then a binary search.
+int64_t Bound(const unsigned char* run, int64_t count, const Split& split, int s, int64_t lo) {
+  auto below = [&](int64_t i) {
+    const kit::SortKey k = KeyOf(run + i * R);
+    return k < split.key || (s < split.run && k == split.key);
+  };
+  int64_t hi = lo;
+  for (int64_t step = 1; hi < count && below(hi); step *= 2) {
+    lo = hi + 1;
+    hi = lo + step;
+  }
+  hi = std::min(hi, count);
   while (lo < hi) {
     const int64_t mid = lo + (hi - lo) / 2;
-    const kit::SortKey k = KeyOf(run + mid * R);
-    const bool below = k < split.key || (s < split.run && k == split.key);
-    if (below) lo = mid + 1; else hi = mid;
+    if (below(mid)) lo = mid + 1; else hi = mid;
   }
   return lo;
 }
 
-// One worker's merge: its stretch of every run, through a loser tree, written
-// from `out_at` on. Equal keys leave in run order, so a worker's output is
-// exactly the stretch of the whole merge that holds its keys.
+// A stretch of records in memory: [from, end).
+struct Span {
+  const unsigned char* from;
+  const unsigned char* end;
+};
+
+// One worker's merge of one range of keys: its stretch of every run, written
+// from `out_at` on. Equal keys leave in run order, so the output is exactly the
+// stretch of the whole merge that holds the range's keys. Many runs are merged
+// in two steps, groups of kFanIn runs into a work buffer and then the groups:
+// the trees and the streams' heads of each step then stay in the processor's
+// caches, where one tree over thousands of runs would miss them at every level.
 class Merger {
  public:
   explicit Merger(kit::BlockWriter& writer) : writer_(writer) {}
 
-  bool Merge(std::vector<Stream>& streams, int64_t out_at) {
-    streams_.swap(streams);
-    const int k = static_cast<int>(streams_.size());
-    // Not zero-filled: each buffer is filled before it is read.
-    if (buffer_streams_ < k) {
-      buffers_.reset(new unsigned char[static_cast<size_t>(k * kStreamRecords * R)]);
-      buffer_streams_ = k;
-    }
+  bool Merge(const std::vector<Span>& spans, int64_t out_at) {
+    const int k = static_cast<int>(spans.size());
     int64_t total = 0;
-    for (int s = 0; s < k; ++s) {
-      Stream& st = streams_[static_cast<size_t>(s)];
-      total += (st.end - st.from) / R;
-      st.buf = buffers_.get() + s * kStreamRecords * R;
-      st.at = st.at_end = st.buf;
-      Head(st);
-    }
+    for (const Span& sp : spans) total += (sp.end - sp.from) / R;
     if (total == 0) return true;
     out_at_ = out_at;
-    // Loser tree: tree_[0] is the winner, tree_[1..k-1] the losers, each with
-    // its head's key at hand; the start nodes (stream -1, key 0) come before
-    // every real head, and the first adjustments push them out.
-    k_ = k;
-    tree_.assign(static_cast<size_t>(k), Node{kit::SortKey{{0, 0, 0, 0}}, -1});
-    for (int s = k - 1; s >= 0; --s) Adjust(s);
     block_ = writer_.Take();
-    for (int64_t i = 0; i < total && block_; ++i) {
-      const int w = tree_[0].s;
-      Stream& st = streams_[static_cast<size_t>(w)];
-      std::memcpy(block_->data + block_->size, st.at, R);
+    if (!block_) return false;
+    auto emit = [this](const unsigned char* rec) {
+      std::memcpy(block_->data + block_->size, rec, R);
       block_->size += R;
       if (block_->size == writer_.block_bytes()) Flush(true);
-      st.at += R;
-      const kit::SortKey taken = st.key;
-      Head(st);
-      // A next record of the same key still comes first: every other head is
-      // above that key or equal to it in a later run.
-      if (!st.done() && st.key == taken) continue;
-      Adjust(w);
+      return block_ != nullptr;
+    };
+    if (k <= kFanIn) {
+      Tree(spans, emit);
+    } else {
+      if (work_records_ < total) {   // not zero-filled: written before it is read
+        work_.reset(new unsigned char[static_cast<size_t>(total * R)]);
+        work_records_ = total;
+      }
+      unsigned char* to = work_.get();
+      std::vector<Span> groups;
+      for (int g = 0; g < k; g += kFanIn) {
+        const std::vector<Span> group(spans.begin() + g, spans.begin() + std::min(k, g + kFanIn));
+        unsigned char* const first = to;
+        Tree(group, [&to](const unsigned char* rec) {
+          std::memcpy(to, rec, R);
+          to += R;
+          return true;
+        });
+        groups.push_back({first, to});
+      }
+      Tree(groups, emit);
     }
     if (!block_) return false;   // a write failed
     Flush(false);
@@ -153,6 +172,46 @@ class Merger {
     kit::SortKey key;   // of the stream's head
     int s;
   };
+
+  // The spans merged through a loser tree, each record handed to `sink`, which
+  // returns false to stop.
+  template <typename Sink>
+  void Tree(const std::vector<Span>& spans, Sink sink) {
+    const int k = static_cast<int>(spans.size());
+    if (buffer_streams_ < k) {   // not zero-filled: each buffer is filled before it is read
+      buffers_.reset(new unsigned char[static_cast<size_t>(k * kStreamRecords * R)]);
+      buffer_streams_ = k;
+    }
+    streams_.assign(static_cast<size_t>(k), Stream());
+    int64_t total = 0;
+    for (int s = 0; s < k; ++s) {
+      Stream& st = streams_[static_cast<size_t>(s)];
+      st.from = spans[static_cast<size_t>(s)].from;
+      st.end = spans[static_cast<size_t>(s)].end;
+      total += (st.end - st.from) / R;
+      st.buf = buffers_.get() + s * kStreamRecords * R;
+      st.at = st.at_end = st.buf;
+      Head(st);
+    }
+    // Loser tree: tree_[0] is the winner, tree_[1..k-1] the losers, each with
+    // its head's key at hand; the start nodes (stream -1, key 0) come before
+    // every real head, and the first adjustments push them out.
+    k_ = k;
+    tree_.assign(static_cast<size_t>(k), Node{kit::SortKey{{0, 0, 0, 0}}, -1});
+    for (int s = k - 1; s >= 0; --s) Adjust(s);
+    for (int64_t i = 0; i < total; ++i) {
+      const int w = tree_[0].s;
+      Stream& st = streams_[static_cast<size_t>(w)];
+      if (!sink(st.at)) return;
+      st.at += R;
+      const kit::SortKey taken = st.key;
+      Head(st);
+      // A next record of the same key still comes first: every other head is
+      // above that key or equal to it in a later run.
+      if (!st.done() && st.key == taken) continue;
+      Adjust(w);
+    }
+  }
 
   // Whether x's head comes before y's: by key, then by stream (earlier runs
   // first); the start nodes (stream -1, key 0) before all.
@@ -196,6 +255,8 @@ class Merger {
   std::vector<Stream> streams_;
   std::unique_ptr<unsigned char[]> buffers_;
   int buffer_streams_ = 0;
+  std::unique_ptr<unsigned char[]> work_;
+  int64_t work_records_ = 0;
   std::vector<Node> tree_;
   int k_ = 0;
 };
@@ -211,7 +272,10 @@ bool MergeAll(const unsigned char* in, int64_t total, FILE* out) {
   auto run_at = [in](int s) { return in + static_cast<int64_t>(s) * kSortedRun * R; };
   auto run_count = [total](int s) { return std::min(kSortedRun, total - static_cast<int64_t>(s) * kSortedRun); };
   const int workers = kit::WorkerCount(total / kRecordsPerWorker);
-  const int parts = workers > 1 ? kRangesPerWorker * workers : 1;
+  // Ranges enough for the workers to take in turn, and small enough for the work
+  // buffer of a two-step merge.
+  const int parts = static_cast<int>(std::max<int64_t>(workers > 1 ? kRangesPerWorker * workers : 1,
+                                                       (total + kMaxRangeRecords - 1) / kMaxRangeRecords));
   // bounds[p][s]: the records of run s below range p.
   std::vector<std::vector<int64_t>> bounds(static_cast<size_t>(parts) + 1,
                                            std::vector<int64_t>(static_cast<size_t>(k), 0));
@@ -228,12 +292,18 @@ bool MergeAll(const unsigned char* in, int64_t total, FILE* out) {
         samples.push_back({KeyOf(run_at(s) + run_count(s) * (j * 1024 + phase) / (per_run * 1024) * R), s});
     }
     std::sort(samples.begin(), samples.end());
-    std::atomic<int> next{1};
+    std::vector<Split> splits;
+    for (int p = 1; p < parts; ++p)
+      splits.push_back(samples[samples.size() * static_cast<size_t>(p) / static_cast<size_t>(parts)]);
+    // Run by run, each range's bound from the bound of the range before.
+    std::atomic<int> next{0};
     kit::RunWorkers(workers, [&](int) {
-      for (int p = next++; p < parts; p = next++) {
-        const Split& split = samples[samples.size() * static_cast<size_t>(p) / static_cast<size_t>(parts)];
-        std::vector<int64_t>& b = bounds[static_cast<size_t>(p)];
-        for (int s = 0; s < k; ++s) b[static_cast<size_t>(s)] = Bound(run_at(s), run_count(s), split, s);
+      for (int s = next++; s < k; s = next++) {
+        int64_t lo = 0;
+        for (int p = 1; p < parts; ++p) {
+          lo = Bound(run_at(s), run_count(s), splits[static_cast<size_t>(p) - 1], s, lo);
+          bounds[static_cast<size_t>(p)][static_cast<size_t>(s)] = lo;
+        }
       }
     });
   }
@@ -243,16 +313,15 @@ bool MergeAll(const unsigned char* in, int64_t total, FILE* out) {
   kit::RunWorkers(workers, [&](int) {
     Merger merger(writer);
     for (int p = next++; p < parts && ok.load(); p = next++) {
-      std::vector<Stream> streams(static_cast<size_t>(k));
+      std::vector<Span> spans(static_cast<size_t>(k));
       int64_t out_at = 0;
       for (int s = 0; s < k; ++s) {
         const int64_t from = bounds[static_cast<size_t>(p)][static_cast<size_t>(s)];
         const int64_t to = bounds[static_cast<size_t>(p) + 1][static_cast<size_t>(s)];
-        streams[static_cast<size_t>(s)].from = run_at(s) + from * R;
-        streams[static_cast<size_t>(s)].end = run_at(s) + to * R;
+        spans[static_cast<size_t>(s)] = {run_at(s) + from * R, run_at(s) + to * R};
         out_at += from * R;
       }
-      if (!merger.Merge(streams, out_at)) ok = false;
+      if (!merger.Merge(spans, out_at)) ok = false;
     }
   });
   return writer.Finish() && ok.load();

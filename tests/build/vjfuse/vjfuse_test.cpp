@@ -2,7 +2,8 @@
 // MERGED.TXT must hold exactly the records in key order, and the pass file and
 // SORTED.TXT must be left as the three-way passes left them, though every file
 // is merged in one pass. The small builds run the same table with their output
-// handed to the writer in blocks of 7 records and shared among several workers.
+// handed to the writer in blocks of 7 records, shared among several workers and
+// merged in two steps past three runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -35,8 +35,9 @@ TEST(RunMergeWorkers, MergedIsTheStableOrderOfTheWholeInput) {
     const char* program;
     kit::KeyOrder order;
   };
-  // The small builds hand their output over in blocks of 7 records and give
-  // every 500 records a worker, so that each range is written in many blocks.
+  // The small builds hand their output over in blocks of 7 records, give every
+  // 500 records a worker and merge more than three runs in two steps, so that
+  // each range is merged through the work buffer and written in many blocks.
   const Variant kVariants[] = {{"vjfusec", kit::KeyOrder::Character},
                                {"vjfusen", kit::KeyOrder::Numeric},
                                {"vjfusec_small", kit::KeyOrder::Character},
