@@ -174,6 +174,12 @@ void BlockWriter::Loop() {
   }
 }
 
+void BlockWriter::Abandon() {
+  std::lock_guard<std::mutex> lock(m_);
+  failed_ = true;
+  cv_.notify_all();
+}
+
 bool BlockWriter::Finish() {
   if (thread_.joinable()) {
     {

@@ -74,7 +74,8 @@ class BlockWriter {
   Block* Take();            // a free block; waits for one; nullptr once a write failed
   void Put(Block* b);       // to be written
   void Give(Block* b);      // back unwritten
-  bool Finish();            // writes everything put; false when a write failed
+  void Abandon();           // nothing more is written (a worker failed)
+  bool Finish();            // writes everything put; false when a write failed or it was abandoned
 
  private:
   void Loop();

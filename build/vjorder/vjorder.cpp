@@ -35,6 +35,11 @@ static constexpr int64_t kBatchRuns = 4;     // runs sorted and written at once:
 #define VJORDER_BYTES_PER_WORKER (16 << 20)
 #endif
 static constexpr int64_t kBytesPerWorker = VJORDER_BYTES_PER_WORKER;   // less is not worth a thread more
+#ifndef VJORDER_MAX_WORKERS
+#define VJORDER_MAX_WORKERS 3
+#endif
+// Three sorting threads keep the one writer busy; more only crowd the memory.
+static constexpr int64_t kMaxSortWorkers = VJORDER_MAX_WORKERS;
 static constexpr int64_t kReleaseBatches = 48;   // the extract's pages are let go 34 MB at a time
 static const char* const kInName = "xtracted.txt";
 static const char* const kOutName = "sorted.txt";
@@ -127,7 +132,7 @@ int main() {
   plat::FileView view;
   const bool mapped = view.open(in) && view.size() >= sorted_bytes;
   const int64_t batches = (runs + kBatchRuns - 1) / kBatchRuns;
-  const int workers = kit::WorkerCount(size / kBytesPerWorker);
+  const int workers = kit::WorkerCount(std::min(size / kBytesPerWorker, kMaxSortWorkers));
   kit::BlockWriter writer(out, static_cast<size_t>(kBatchRuns * kRunBytes), workers + 1, true,
                           workers > 1);
   std::atomic<int64_t> next{0};
@@ -151,6 +156,7 @@ int main() {
         if (!mapped && plat::read_at(in, inbuff.data(), bytes, at) != static_cast<int64_t>(bytes)) {
           read_fault = true;   // the file shrank under us
           writer.Give(b);
+          writer.Abandon();    // the batches after it wait for it in vain
           return;
         }
         sorter.Sort(src, bytes / kit::kTermRecSize, b->data + (at - b->offset));
