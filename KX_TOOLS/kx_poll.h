@@ -32,12 +32,45 @@ inline void discard_mouse_counts() {
   M_RETURN(&left, &right, &h, &v);
 }
 
+// The buttons still held when a prompt opens: they belong to the press that opened
+// it (a click on a legend acted on while the button was down), and their releases
+// are not the prompt's Enter or Esc.
+struct OpeningPress {
+  bool left = false, right = false;
+};
+
+// Drops the driver's counts, as discard_mouse_counts, and notes which buttons are
+// held. Each 06h call gives a button's count and the buttons held at one moment, so
+// a release never falls between the two readings.
+inline OpeningPress discard_mouse_counts_at_open() {
+  OpeningPress held;
+  int16_t ax = 6, bx = 0, cx = 0, dx = 0;
+  M_STATUS(&ax, &bx, &cx, &dx);
+  held.left = (ax & 1) != 0;
+  ax = 6;
+  bx = 1;
+  M_STATUS(&ax, &bx, &cx, &dx);
+  held.right = (ax & 2) != 0;
+  ax = 0x0B;
+  M_STATUS(&ax, &bx, &cx, &dx);
+  return held;
+}
+
 // One round of the prompts' loop: with a mouse, a left release is Enter and a
-// right release Esc; otherwise a waiting key. False when there was nothing.
-inline bool next_prompt_key(bool mouse, int& kind, int& key) {
+// right release Esc, except the first release of a button held at the opening;
+// otherwise a waiting key. False when there was nothing.
+inline bool next_prompt_key(bool mouse, int& kind, int& key, OpeningPress* opening = nullptr) {
   if (mouse) {
     int16_t left = 0, right = 0, h = 0, v = 0;
     M_RETURN(&left, &right, &h, &v);
+    if (opening && opening->left && left > 0) {
+      --left;
+      opening->left = false;
+    }
+    if (opening && opening->right && right > 0) {
+      --right;
+      opening->right = false;
+    }
     if (left > 0 || right > 0) {
       kind = 0;
       key = left > 0 ? 13 : 27;

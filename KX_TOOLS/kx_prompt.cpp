@@ -89,11 +89,14 @@ int16_t STR_EDIT(int16_t page, int16_t row, int16_t col, int16_t attr, char* tex
   show_field(page, row, col, attr, text, len, pos);
   CUR_TYPE(page, 2);
   CUR_SET(page, row, col + pos);
-  if (mouse) kx::discard_mouse_counts();
+  // Mended fault: a prompt opened by a press (a legend acted on while the button
+  // was down) took that press's release as Enter and closed at once.
+  kx::OpeningPress opening;
+  if (mouse) opening = kx::discard_mouse_counts_at_open();
 
   for (bool loop = true; loop;) {
     int kind = 0, key = 0;
-    if (!kx::next_prompt_key(mouse, kind, key)) continue;
+    if (!kx::next_prompt_key(mouse, kind, key, &opening)) continue;
     if (kind == 0) {
       if (key == 13 || key == 10) {
         loop = false;
@@ -207,18 +210,9 @@ void STRK_ANY(int16_t page, int16_t row, int16_t col, int16_t attr) {
     SHOWSTR(page, row, col, attr, " Strike any key or mouse button to continue. ");
   }
   bool mouse = have_mouse(strk_any_mouse) == 1;
-  if (mouse) kx::discard_mouse_counts();
-  for (;;) {
-    if (mouse) {
-      int16_t left = 0, right = 0, h = 0, v = 0;
-      M_RETURN(&left, &right, &h, &v);
-      if (left > 0 || right > 0) break;
-    }
-    if (kx::key_waiting()) {
-      int kind, key;
-      kx::read_key(kind, key);
-      break;
-    }
+  kx::OpeningPress opening;
+  if (mouse) opening = kx::discard_mouse_counts_at_open();
+  for (int kind = 0, key = 0; !kx::next_prompt_key(mouse, kind, key, &opening);) {
   }
   if (saved.held()) L_RESTOR(page, row, col, 50, saved.release(), 1);
 }

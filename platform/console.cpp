@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/video.h"
 
 namespace plat {
 namespace {
@@ -31,10 +32,18 @@ bool con_is_terminal() {
   return st.tty == 1;
 }
 
+// Mended fault: a kit program that cleared its video screen wrote its lines past
+// it to standard output, and the screen shown at its end (blank) covered them on a
+// terminal: the results and errors of the tagged-text checker were lost from view.
+bool through_screen() { return video_in_use(); }
+
 void con_clear() {
   ConState& st = con();
   st.row = 0;
-  if (con_is_terminal()) {
+  if (through_screen()) {
+    bios_scroll_up(0, kBlankAttr, 0, 0, kScreenRows - 1, kScreenCols - 1);
+    bios_set_cursor(bios_active_page(), 0, 0);
+  } else if (con_is_terminal()) {
     std::fputs("\x1b[H\x1b[2J", stdout);
   } else if (!st.at_line_start) {
     std::fputc('\n', stdout);
@@ -46,7 +55,9 @@ void con_clear() {
 // line being written, so each screen row the program fills reads as one line.
 void con_goto(int row, int col) {
   ConState& st = con();
-  if (con_is_terminal()) {
+  if (through_screen()) {
+    bios_set_cursor(bios_active_page(), row, col);
+  } else if (con_is_terminal()) {
     std::fprintf(stdout, "\x1b[%d;%dH", row + 1, col + 1);
   } else if (row != st.row && !st.at_line_start) {
     std::fputc('\n', stdout);
@@ -76,7 +87,24 @@ void set_con_hook(std::function<void(const std::string&)> hook) { con_hook() = s
 void con_write(const std::string& s) {
   if (s.empty()) return;
   if (con_hook()) con_hook()(s);
-  if (con_is_terminal()) {
+  if (through_screen()) {
+    // As DOS display output: a line end is CR LF, a tab runs to the next multiple
+    // of 8 columns, the bell rings; the teletype shows every other byte.
+    for (unsigned char c : s) {
+      if (c == '\n') {
+        bios_teletype('\r');
+        bios_teletype('\n');
+      } else if (c == '\t') {
+        int row = 0, col = 0;
+        do {
+          bios_teletype(' ');
+          bios_get_cursor(bios_active_page(), row, col);
+        } while (col % 8 != 0);
+      } else {
+        bios_teletype(c);
+      }
+    }
+  } else if (con_is_terminal()) {
     std::string out;
     for (unsigned char c : s) {
       if ((c >= 0x20 && c < 0x7F) || is_display_control(c)) out += static_cast<char>(c);
@@ -90,6 +118,9 @@ void con_write(const std::string& s) {
   st.at_line_start = s.back() == '\n';
 }
 
-void con_flush() { std::fflush(stdout); }
+void con_flush() {
+  std::fflush(stdout);
+  if (through_screen()) video_present();
+}
 
 }  // namespace plat

@@ -1,6 +1,9 @@
 // Line output of the kit programs: clear the screen, place the page-0 cursor,
 // write text at it. ANSI on a terminal; plain text (no escape sequences) when
-// standard output is not a terminal.
+// standard output is not a terminal. A program that also draws in the video memory
+// has one screen only: its line output then goes through that screen (cleared as
+// the BIOS clears, text by the teletype at the page's cursor), so that what it
+// shows stays as it was once it ends, on a terminal and through a pipe alike.
 #pragma once
 #include <functional>
 #include <string>

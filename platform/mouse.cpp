@@ -73,6 +73,11 @@ struct Driver {
     if (ev.type == MouseEvent::Press) {
       held |= bit;
     } else if (ev.type == MouseEvent::Release) {
+      // Mended fault: a reset under a held button (a menu opened by a press) forgot
+      // the press, and its release was still counted: the menu took it, at the next
+      // press, for a click where the button had been let go. A release counts only
+      // for a press the driver holds.
+      if (!(held & bit)) return;
       held &= static_cast<uint16_t>(~bit);
       ++releases[ev.button];
       rel_x[ev.button] = x;

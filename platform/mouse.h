@@ -22,6 +22,8 @@ struct MouseRegs {
 //   04h set position to CX, DX (kept inside the limits; text mode keeps whole cells).
 //   06h BX = button (0 left, 1 right): AX = buttons held, BX = releases of that button
 //       since its last 06h call, CX, DX = position of its last release; the count clears.
+//       A release counts only for a press the driver holds: a reset (00h, 21h) under a
+//       held button forgets the press, and its release then counts for nothing.
 //   07h / 08h horizontal / vertical limits CX (minimum) to DX (maximum), swapped when
 //       reversed; the position is moved inside them.
 //   0Bh CX, DX = motion since the last 0Bh call in mickeys (signed, right and down

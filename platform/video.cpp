@@ -83,6 +83,8 @@ uint8_t* video_memory() {
   return vs().mem;
 }
 
+bool video_in_use() { return backend_started; }
+
 void bios_set_mode(int mode) {
   VideoState& v = vs();
   v.mode = mode;

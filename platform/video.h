@@ -28,6 +28,9 @@ inline long cell_offset(int page, int row, int col) {
 // backend (terminal, pipe or the test's headless one).
 uint8_t* video_memory();
 inline bool cell_in_video(long offset) { return offset >= 0 && offset + 1 < kVideoBytes; }
+// True once the program has used the video memory: the screen is then its own, and
+// its console line output goes through the screen too (console.h).
+bool video_in_use();
 
 // ---- BIOS video services (int 10h) ------------------------------------------
 // 00h. Mode 3 (80x25 colour text) fills every page with blanks in 07h, shows page 0,

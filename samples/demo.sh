@@ -19,8 +19,9 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 demo=${2:-$repo/out/demo}
 status_file=${KX_DEMO_STATUS:-/var/lib/dpkg/status}
 
-kit_programs="vj_chain vjjobgen vjpacker vjpluck vjorderc vjordern vjfusec vjfusen vjtallyc vjtallyn
-              vjwhere levdump vjsetup vjverify vjlabelr kxaidgen kxannual kxcmd"
+# The programs that VJ_CHAIN runs to build a database, and the rest of the kit.
+builders="vj_chain vjpacker vjpluck vjorderc vjordern vjfusec vjfusen vjtallyc vjtallyn vjwhere vjsetup"
+kit_programs="$builders vjjobgen levdump vjverify vjlabelr kxaidgen kxannual kxcmd"
 missing=""
 for p in $kit_programs kxlocate kxpick dpkgtag KXLOCATE.HLP; do
   [ -e "$bindir/$p" ] || missing="$missing $p"
@@ -97,7 +98,7 @@ build() {
     [ -e "$(host_of "$f")" ] || stale=1
   done
   if [ "$stale" = 0 ]; then
-    for f in "$inf" "$scr" "$@" STOPWORD.LST $kit_programs; do
+    for f in "$inf" "$scr" "$@" STOPWORD.LST $builders; do
       [ "$(host_of "$f")" -nt "$(host_of "$cfg")" ] && stale=1
     done
     [ "$tmp" -nt "$(host_of "$cfg")" ] && stale=1

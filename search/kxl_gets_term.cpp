@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "build/common/terms.h"
+#include "platform/dosfs.h"
 #include "platform/sound.h"
 #include "search/kxl_gets.h"
 #include "search/kxlocate.h"
@@ -79,6 +80,25 @@ void ReadLV1(long addr, long count) {
     }
     LV1Info[i] = kit::GetLV1(buf);
   }
+}
+
+// An LV2Struct read at `addr` of db_name.LV2 against its neighbours. The postings of
+// consecutive terms lie back to back in db_name.LV1 through the whole file, the indexes
+// one after the other in build order, from offset 0 to the end of the file; a Count or
+// LV1Addr that breaks that chain is damage, even one that still points into the file.
+bool ChainHolds(long addr, const LV2Struct& e) {
+  if (DBFile[1] == nullptr || DBFile[2] == nullptr) return true;
+  if (e.Count < 1 || e.LV1Addr < 0) return false;
+  const int64_t end = static_cast<int64_t>(e.LV1Addr) + kit::kHitEntrySize * static_cast<int64_t>(e.Count);
+  if (addr < kit::kLV2Size) {
+    if (e.LV1Addr != 0) return false;
+  } else {
+    const LV2Struct before = ReadOneLV2(addr - kit::kLV2Size);
+    if (static_cast<int64_t>(before.LV1Addr) + kit::kHitEntrySize * static_cast<int64_t>(before.Count) != e.LV1Addr)
+      return false;
+  }
+  if (addr + kit::kLV2Size >= plat::file_size(DBFile[2])) return end == plat::file_size(DBFile[1]);
+  return ReadOneLV2(addr + kit::kLV2Size).LV1Addr == end;
 }
 
 // A numeric key's value; leading blanks are skipped, and the text stops at its NUL.
@@ -193,6 +213,8 @@ class TermDialog {
   int curcol_ = 0;
   int range_ = 0, less_ = 0, more_ = 0;
   LV2Struct first_;     // the first term of a range or pair
+  long first_at_ = 0;   // its place in db_name.LV2
+  long slot_addr() const { return x_.LV2Addr + kit::kLV2Size * (win_start_ + s_); }
   int edit_dist_ = 1;
   int thumb_ = -1;
 };
@@ -399,6 +421,7 @@ void TermDialog::backspace() {
 void TermDialog::first_term(int kind) {
   SearchSetData& set = SearchSet[q_];
   first_ = LV2Info[s_];
+  first_at_ = slot_addr();
   range_ = kind;
   CopyTerm(set.Term1, first_.Term);
   set.MainAddr = first_.LV1Addr;
@@ -450,6 +473,16 @@ bool TermDialog::complete() {
   if (terms_in_mem_ == 0) return false;
   SearchSetData& set = SearchSet[q_];
   LV2Struct h = LV2Info[s_];
+  // The terms the set is made of: the highlighted one, the first of a range or pair,
+  // the index's first or last for a relational set.
+  bool sound = ChainHolds(slot_addr(), h);
+  if (range_ != 0) sound = sound && ChainHolds(first_at_, first_);
+  if (less_) sound = sound && ChainHolds(LV1Info[0].Addr, ReadOneLV2(LV1Info[0].Addr));
+  if (more_) sound = sound && ChainHolds(LV1Info[B_].Addr, ReadOneLV2(LV1Info[B_].Addr));
+  if (!sound) {
+    ShowErrorMessage(18, 0);
+    return false;
+  }
   int dist = 0;
   if (range_ == 2) {
     dist = GetAdjDist(edit_dist_);

@@ -293,6 +293,26 @@ long WriteMemo(MemoFile& mf, const FieldData& fd, const Entry& e) {
   return at;
 }
 
+bool IsMemoColumn(const FieldData& fd) {
+  char k = ColumnKind(fd, true);
+  return k == 'M' || k == 'B';
+}
+
+// The descriptor's type letter: only those dBASE III defines, or readers refuse the
+// whole table. Line fields, word-indexed numbers (several numbers in one value)
+// and logical fields of any width are character columns.
+constexpr struct {
+  char type;
+  char letter;
+} kDbaseLetter[] = {{'C', 'C'}, {'c', 'C'}, {'L', 'C'}, {'n', 'C'}, {'N', 'N'}, {'D', 'D'}, {'M', 'M'}};
+
+char DbaseLetter(const FieldData& fd) {
+  if (IsMemoColumn(fd)) return 'M';
+  for (const auto& x : kDbaseLetter)
+    if (x.type == fd.Type) return x.letter;
+  return 'C';
+}
+
 // What a dBASE N column can hold: a sign, digits and at most one decimal point,
 // trailing blanks allowed. Readers refuse the table or read another number for
 // anything else ("1,234" comes back as 1.234 or not at all).
@@ -310,13 +330,15 @@ bool DbaseNumber(const unsigned char* d, int len) {
 
 // A number right-aligned in its column, without the blanks that lead it. One that
 // does not fit shows the column full of '*', as dBASE shows an overflow: cut, it
-// would be another number. So does a dBASE value that is no dBASE number.
-void PlaceNumber(std::string& line, size_t at, int width, const unsigned char* d, int len, Sink sink) {
+// would be another number. So does a value of a dBASE N column that is no dBASE
+// number (an n field is a character column and holds several numbers).
+void PlaceNumber(std::string& line, size_t at, int width, const unsigned char* d, int len, Sink sink,
+                 bool dbase_number) {
   while (len > 0 && *d == ' ') {
     ++d;
     --len;
   }
-  if (len > width || (sink == kColumn && !DbaseNumber(d, len))) {
+  if (len > width || (dbase_number && !DbaseNumber(d, len))) {
     line.replace(at, static_cast<size_t>(width), static_cast<size_t>(width), '*');
     return;
   }
@@ -347,7 +369,7 @@ void WriteColumns(std::string& out, const ParsedRec& pr, bool dbase, MemoFile* m
       switch (ColumnKind(fd, dbase)) {
         case 'N':
         case 'n':
-          PlaceNumber(line, pos, cols, e->d, e->len, sink);
+          PlaceNumber(line, pos, cols, e->d, e->len, sink, dbase && DbaseLetter(fd) == 'N');
           break;
         case 'C':
         case 'c':
@@ -368,26 +390,6 @@ void WriteColumns(std::string& out, const ParsedRec& pr, bool dbase, MemoFile* m
     pos += static_cast<size_t>(cols);
   }
   out += line;
-}
-
-bool IsMemoColumn(const FieldData& fd) {
-  char k = ColumnKind(fd, true);
-  return k == 'M' || k == 'B';
-}
-
-// The descriptor's type letter: only those dBASE III defines, or readers refuse the
-// whole table. Line fields, word-indexed numbers (several numbers in one value)
-// and logical fields of any width are character columns.
-constexpr struct {
-  char type;
-  char letter;
-} kDbaseLetter[] = {{'C', 'C'}, {'c', 'C'}, {'L', 'C'}, {'n', 'C'}, {'N', 'N'}, {'D', 'D'}, {'M', 'M'}};
-
-char DbaseLetter(const FieldData& fd) {
-  if (IsMemoColumn(fd)) return 'M';
-  for (const auto& x : kDbaseLetter)
-    if (x.type == fd.Type) return x.letter;
-  return 'C';
 }
 
 constexpr int kCodePageByte = 29;    // the language driver byte

@@ -269,7 +269,8 @@ long RemoveDups() {
 // Postings of the whole query: the work files stay in memory up to a limit.
 int64_t QueryPostings() {
   int64_t n = 0;
-  for (int i = 0; i < NumSets; ++i) n += std::max<int32_t>(SearchSet[i].Count, 0) + std::max<int32_t>(SearchSet[i].Count2, 0);
+  for (int i = 0; i < NumSets; ++i)
+    n += std::max<int64_t>(SearchSet[i].Count, 0) + std::max<int64_t>(SearchSet[i].Count2, 0);
   return n;
 }
 
@@ -428,9 +429,10 @@ long AdjacencySearch(int s_num) {
   PostingList list1 = make_list(0), list2 = make_list(1);
 
   // Within a record the lowest entry of list 1 that has an entry of list 2 at most
-  // AdjDist words away is kept: the first match of a pairwise walk (each entry of list 1
-  // against each of list 2 in turn) when both lists are in (VjdOffset, WordNum) order. A list sorted apart is in record order only
-  // (the run merge compares offsets), so the record's words of list 2 are taken whole.
+  // AdjDist words away is kept: the first match of a pairwise walk (each entry of
+  // list 1 against each of list 2 in turn) when both lists are in (VjdOffset, WordNum)
+  // order. A list sorted apart is in record order only (the run merge compares
+  // offsets), so the record's words of list 2 are taken whole and sorted.
   const uint64_t dist = static_cast<unsigned>(s.AdjDist);
   static std::vector<uint16_t> words2;
   long off0 = 0;

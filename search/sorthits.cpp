@@ -1,7 +1,9 @@
 // SORTHITS: the external sort of posting lists (block sort, three-way run merge of
 // the work file) and the AND, OR and NOT joins of two sorted hit lists. The module's
 // state lives in file-level variables that keep their values between calls, as the
-// merge passes hand their files and offsets from one routine to the next.
+// merge passes hand their files and offsets from one routine to the next. While a
+// search holds its work files in memory, each routine hands over to its held form
+// (sorthits_held.cpp), which leaves the same bytes.
 #include "search/sorthits.h"
 
 #include <algorithm>
@@ -49,8 +51,10 @@ uint64_t MergeKeys[sorthits::kBlockEntries];
 
 // (VjdOffset, WordNum, RecLen) as one number, from the entry read as one little-endian word.
 inline uint64_t SortKey(const unsigned char* e) {
-  uint64_t v = 0;
-  for (int b = 0; b < 8; ++b) v |= static_cast<uint64_t>(e[b]) << (8 * b);
+  const uint64_t v = static_cast<uint64_t>(e[0]) | static_cast<uint64_t>(e[1]) << 8 | static_cast<uint64_t>(e[2]) << 16 |
+                     static_cast<uint64_t>(e[3]) << 24 | static_cast<uint64_t>(e[4]) << 32 |
+                     static_cast<uint64_t>(e[5]) << 40 | static_cast<uint64_t>(e[6]) << 48 |
+                     static_cast<uint64_t>(e[7]) << 56;
   return v << 32 | (v >> 32 & 0xFFFF) << 16 | v >> 48;
 }
 

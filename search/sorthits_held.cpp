@@ -33,7 +33,7 @@ bool Held = false;
 int64_t HoldLimit = 8000000;   // postings of one query held in memory; more go through the disk
 // The files and buffers keep their memory from one search to the next, up to a size,
 // so that a search does not spend its time on fresh pages.
-constexpr size_t kKeptBytes = 16u << 20;
+constexpr size_t kKeptBytes = 32u << 20;
 std::deque<HeldWork> Files;   // a deque: a file's place stays put while others are added
 Bytes Scratch;                 // one group of the run merge
 Bytes Spare;                   // the next join's output
@@ -290,14 +290,14 @@ int32_t HeldMergeFiles(const char* name, const char* pass_file) {
     ++passes;
     if (part >= runs) break;
   }
-  // An odd number of passes ends with the pass file renamed to the work file; an even
-  // number leaves the pass file behind, empty.
-  // Ordered runs merge into an ordered file.
+  // Ordered runs merge into an ordered file. The work file exists afterwards in any case
+  // (the last pass wrote it, or the pass file became it); an odd number of passes ends
+  // with the pass file renamed, an even number leaves it behind, empty.
   w.ordered = w.runs_ordered;
+  SetFile(w, true);
   HeldWork& pass = Work(pass_file, false);
   pass.bytes.clear();
   SetFile(pass, passes % 2 == 0);
-  if (w.present) w.changed = true;
   return static_cast<int32_t>(Entries(w.bytes));
 }
 

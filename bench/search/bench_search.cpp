@@ -303,8 +303,9 @@ int main(int argc, char** argv) {
   plat::set_drive(2);
   plat::change_dir("C:\\RUN");
   DBFile[1] = plat::dos_fopen("C:\\DB\\BENCH.LV1", "rb");
-  if (DBFile[1] == nullptr) {
-    std::fprintf(stderr, "cannot open the level-1 file\n");
+  DBFile[4] = plat::dos_fopen("C:\\DB\\BENCH.VJD", "rb");
+  if (DBFile[1] == nullptr || DBFile[4] == nullptr) {
+    std::fprintf(stderr, "cannot open the level-1 or the data file\n");
     return 1;
   }
   sqlite3_stmt* count = nullptr;
@@ -342,8 +343,10 @@ int main(int argc, char** argv) {
   }
   sqlite3_finalize(count);
   sqlite3_close(db);
-  std::fclose(DBFile[1]);
-  DBFile[1] = nullptr;
+  for (int i : {1, 4}) {
+    std::fclose(DBFile[i]);
+    DBFile[i] = nullptr;
+  }
   fs::current_path(work.parent_path());
   if (!std::getenv("KX_BENCH_KEEP") && !reuse) fs::remove_all(work);
   if (!agree) std::printf("hit counts differ\n");

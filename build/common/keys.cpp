@@ -31,28 +31,4 @@ int CompareKeys(KeyOrder order, const unsigned char* a, const unsigned char* b) 
   return order == KeyOrder::Numeric ? CompareNumericKeys(a, b) : CompareCharKeys(a, b);
 }
 
-namespace {
-uint64_t Big64(const unsigned char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
-  return v;
-}
-}  // namespace
-
-// The 31 bytes (class, key bytes 0 to 29) as one big-endian number in four words.
-SortKey MakeSortKey(KeyOrder order, const unsigned char* key) {
-  const bool neg = order == KeyOrder::Numeric && key[0] == '-';
-  const uint64_t flip = neg ? ~uint64_t{0} : 0;
-  const uint64_t cls = neg ? 0 : 1;
-  SortKey k;
-  k.w[0] = (cls << 56) | ((Big64(key) ^ flip) >> 8);
-  k.w[1] = Big64(key + 7) ^ flip;
-  k.w[2] = Big64(key + 15) ^ flip;
-  k.w[3] = (Big64(key + 22) ^ flip) << 8;
-  return k;
-}
-
 }  // namespace kit

@@ -27,7 +27,27 @@ inline bool KeysEqual(const unsigned char* a, const unsigned char* b) {
 struct SortKey {
   uint64_t w[4];
 };
-SortKey MakeSortKey(KeyOrder order, const unsigned char* key);
+// Inline: the sort and the merge ask it once or more for every record.
+inline uint64_t Big64(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+// The 31 bytes (class, key bytes 0 to 29) as one big-endian number in four words.
+inline SortKey MakeSortKey(KeyOrder order, const unsigned char* key) {
+  const bool neg = order == KeyOrder::Numeric && key[0] == '-';
+  const uint64_t flip = neg ? ~uint64_t{0} : 0;
+  const uint64_t cls = neg ? 0 : 1;
+  SortKey k;
+  k.w[0] = (cls << 56) | ((Big64(key) ^ flip) >> 8);
+  k.w[1] = Big64(key + 7) ^ flip;
+  k.w[2] = Big64(key + 15) ^ flip;
+  k.w[3] = (Big64(key + 22) ^ flip) << 8;
+  return k;
+}
 inline bool operator<(const SortKey& a, const SortKey& b) {
   if (a.w[0] != b.w[0]) return a.w[0] < b.w[0];
   if (a.w[1] != b.w[1]) return a.w[1] < b.w[1];

@@ -10,6 +10,8 @@
 
 #include "build/common/terms.h"
 #include "platform/console.h"
+#include "platform/dosfs.h"
+#include "platform/filemap.h"
 #include "platform/process.h"
 
 namespace kit {
@@ -66,7 +68,7 @@ void CloseChecked(const char* program, FILE* f, const std::string& file) {
 }
 
 int WorkerCount(int64_t jobs) {
-  const int64_t cpus = std::max(1u, std::thread::hardware_concurrency());
+  const int64_t cpus = plat::usable_cpus();
   return static_cast<int>(std::max<int64_t>(1, std::min({cpus, int64_t{kMaxWorkers}, jobs})));
 }
 
@@ -88,6 +90,109 @@ void RunWorkers(int count, const std::function<void(int)>& work) {
   }
   for (int i : here) work(i);
   for (std::thread& t : threads) t.join();
+}
+
+BlockWriter::BlockWriter(FILE* out, size_t block_bytes, int blocks, bool in_order, bool own_thread)
+    : out_(out), block_bytes_(block_bytes), in_order_(in_order) {
+  if (!own_thread) blocks = 1;
+  memory_.resize(static_cast<size_t>(blocks));
+  blocks_.resize(static_cast<size_t>(blocks));
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    // Not zero-filled: every byte written is filled first.
+    memory_[i].reset(new unsigned char[block_bytes]);
+    blocks_[i].data = memory_[i].get();
+    free_.push_back(&blocks_[i]);
+  }
+  if (own_thread) {
+    try {
+      thread_ = std::thread(&BlockWriter::Loop, this);
+    } catch (const std::system_error&) {
+      // No thread: the blocks are written as they are put.
+    }
+  }
+}
+
+BlockWriter::~BlockWriter() { Finish(); }
+
+bool BlockWriter::WriteOne(Block* b) {
+  return b->size == 0 || plat::write_at(out_, b->data, b->size, b->offset);
+}
+
+BlockWriter::Block* BlockWriter::Take() {
+  std::unique_lock<std::mutex> lock(m_);
+  cv_.wait(lock, [this] { return failed_ || !free_.empty(); });
+  if (failed_) return nullptr;
+  Block* b = free_.back();
+  free_.pop_back();
+  b->size = 0;
+  return b;
+}
+
+void BlockWriter::Give(Block* b) {
+  std::lock_guard<std::mutex> lock(m_);
+  free_.push_back(b);
+  cv_.notify_all();
+}
+
+void BlockWriter::Put(Block* b) {
+  if (!thread_.joinable()) {
+    const bool ok = WriteOne(b);
+    std::lock_guard<std::mutex> lock(m_);
+    if (!ok) failed_ = true;
+    free_.push_back(b);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(m_);
+  ready_.push_back(b);
+  cv_.notify_all();
+}
+
+void BlockWriter::Loop() {
+  std::unique_lock<std::mutex> lock(m_);
+  for (;;) {
+    Block* b = nullptr;
+    cv_.wait(lock, [this, &b] {
+      for (size_t i = 0; i < ready_.size(); ++i) {
+        // After a failed write nothing more is written, and the order no longer matters.
+        if (!in_order_ || failed_ || ready_[i]->offset == next_offset_) {
+          b = ready_[i];
+          ready_.erase(ready_.begin() + static_cast<long>(i));
+          return true;
+        }
+      }
+      return stop_;
+    });
+    if (!b) return;
+    const bool skip = failed_;
+    lock.unlock();
+    const bool ok = skip || WriteOne(b);
+    lock.lock();
+    if (!ok) failed_ = true;
+    next_offset_ = b->offset + static_cast<int64_t>(b->size);
+    free_.push_back(b);
+    cv_.notify_all();
+  }
+}
+
+void BlockWriter::Abandon() {
+  std::lock_guard<std::mutex> lock(m_);
+  failed_ = true;
+  cv_.notify_all();
+}
+
+bool BlockWriter::Finish() {
+  if (thread_.joinable()) {
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      // Everything put is written once every block is free again.
+      cv_.wait(lock, [this] { return free_.size() == blocks_.size() || (failed_ && ready_.empty()); });
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  std::lock_guard<std::mutex> lock(m_);
+  return !failed_;
 }
 
 WorkerPool::WorkerPool(int threads) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,14 +43,56 @@ void WriteChecked(const char* program, FILE* f, const unsigned char* buf, size_t
 void CloseChecked(const char* program, FILE* f, const std::string& file);
 
 // Threads worth starting for `jobs` pieces of work that need no order among them:
-// one per processor, at most kMaxWorkers (each holds its own fixed buffers, so
-// the memory stays bounded), never more than the jobs.
+// one per processor the process may use (its affinity, not the machine's count),
+// at most kMaxWorkers (each holds its own fixed buffers, so the memory stays
+// bounded), never more than the jobs.
 constexpr int kMaxWorkers = 8;
 int WorkerCount(int64_t jobs);
 // Runs work(0) to work(count - 1) at once, each on its own thread (on this one
 // when count is 1), and returns when all have ended. The work may not end the
 // process: it notes its fault and the caller reports it after the join.
 void RunWorkers(int count, const std::function<void(int)>& work);
+
+// One writer of an output file for several workers. Threads that each write
+// their own stretch of one file queue on the file's lock, and the kernel spins
+// on it; so the workers fill blocks and hand them here, and one thread writes
+// them at their places in large writes while the workers go on. In order, the
+// blocks are written by rising offset (the file grows sequentially), and each
+// worker must take its block before it chooses the stretch it fills, so that
+// the lowest stretch not yet written always has its block. Without a thread of
+// its own (one worker) a block is written as soon as it is put.
+class BlockWriter {
+ public:
+  struct Block {
+    unsigned char* data = nullptr;
+    size_t size = 0;      // bytes filled
+    int64_t offset = 0;   // where they go in the file
+  };
+  BlockWriter(FILE* out, size_t block_bytes, int blocks, bool in_order, bool own_thread);
+  ~BlockWriter();
+  size_t block_bytes() const { return block_bytes_; }
+  Block* Take();            // a free block; waits for one; nullptr once a write failed
+  void Put(Block* b);       // to be written
+  void Give(Block* b);      // back unwritten
+  void Abandon();           // nothing more is written (a worker failed)
+  bool Finish();            // writes everything put; false when a write failed or it was abandoned
+
+ private:
+  void Loop();
+  bool WriteOne(Block* b);
+  FILE* out_;
+  size_t block_bytes_;
+  bool in_order_;
+  std::vector<std::unique_ptr<unsigned char[]>> memory_;
+  std::vector<Block> blocks_;
+  std::vector<Block*> free_, ready_;
+  int64_t next_offset_ = 0;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool failed_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 // Threads kept for work handed out batch after batch, for a program whose
 // batches are too small to pay for starting threads each time.

@@ -3,16 +3,17 @@
 // deletes SORTED.TXT after its first pass) and VJFUSEN (numeric order).
 //
 // The old merge took three runs at a time, pass after pass, between MERGED.TXT and
-// the pass file xxxxx0.vjd. This one merges up to kMaxStreams runs at once through
-// a loser tree, so one pass serves up to 18 million records; the records and their
+// the pass file xxxxx0.vjd. This one merges all runs in one pass through a loser
+// tree, reading SORTED.TXT through a read-only mapping; the records and their
 // order are the same (equal keys keep their run order), and the pass file is left
 // as the three-way passes left it: empty when their count was odd, gone when even.
-// A large group is merged by several workers at once, each taking one range of
-// keys from every run and writing it where that range belongs in the output.
+// A large file is merged by several workers at once, each taking one range of
+// keys from every run; one writer puts their output at its places.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "build/common/pipefile.h"
 #include "build/common/terms.h"
 #include "platform/dosfs.h"
+#include "platform/filemap.h"
 
 #if VJFUSE_NUMERIC
 static constexpr kit::KeyOrder kOrder = kit::KeyOrder::Numeric;
@@ -35,127 +37,134 @@ static constexpr bool kDeletesSorted = true;
 namespace {
 
 constexpr int64_t kSortedRun = 4500;        // records per run of SORTED.TXT
-// The tests build a variant with a small fan-in and small buffers, so that the
-// passes between the two pass files and the stream refills are exercised by small files.
-#ifndef VJFUSE_MAX_STREAMS
-#define VJFUSE_MAX_STREAMS 4096
+// The tests build a variant with small blocks and small shares, so that the
+// block hand-over and the ranges of several workers are exercised by small files.
+#ifndef VJFUSE_BLOCK_RECORDS
+#define VJFUSE_BLOCK_RECORDS 16384
 #endif
-#ifndef VJFUSE_BUFFER_RECORDS
-#define VJFUSE_BUFFER_RECORDS 409600
+#ifndef VJFUSE_RECORDS_PER_WORKER
+#define VJFUSE_RECORDS_PER_WORKER 409600
 #endif
-constexpr int kMaxStreams = VJFUSE_MAX_STREAMS;              // runs merged at once
-constexpr int64_t kBufferRecords = VJFUSE_BUFFER_RECORDS;    // all stream buffers (16 MB), shared by the workers
-constexpr int64_t kMinStreamRecords = 16;   // smallest read of one stream
-constexpr size_t kFlushRecords = 1500;      // output buffer of 60000 bytes
-constexpr int64_t kRecordsPerWorker = 8192; // a group smaller than two of these is merged on one thread
+constexpr int64_t kBlockRecords = VJFUSE_BLOCK_RECORDS;          // one write: 655360 bytes
+constexpr int64_t kRecordsPerWorker = VJFUSE_RECORDS_PER_WORKER;  // 16 MB: fewer records are not worth a thread more
+constexpr int kRangesPerWorker = 4;          // ranges of keys taken by the workers in turn
+#ifndef VJFUSE_FAN_IN
+#define VJFUSE_FAN_IN 64
+#endif
+constexpr int kFanIn = VJFUSE_FAN_IN;        // more runs are merged in two steps
+constexpr int64_t kMaxRangeRecords = 1 << 20;   // the work buffer of a two-step range: 40 MB
 constexpr int64_t R = kit::kTermRecSize;
+#ifndef VJFUSE_STREAM_RECORDS
+#define VJFUSE_STREAM_RECORDS 32
+#endif
+constexpr int64_t kStreamRecords = VJFUSE_STREAM_RECORDS;   // one stream's buffer
 
 const char* const kSortedName = "sorted.txt";
 const char* const kMergedName = "merged.txt";
 const char* const kPassName = "xxxxx0.vjd";
 
-// One run being read: `left` records of it are still in the file from `offset`.
+inline kit::SortKey KeyOf(const unsigned char* rec) {
+  return kit::MakeSortKey(kOrder, rec + kit::kWrdDataSize);
+}
+
+// A stretch of one run in the mapped file, [from, end), read through a small
+// buffer of its own: the heads of all streams then lie in a few pages side by
+// side, where the mapping would spread them over a page each.
 struct Stream {
-  int64_t offset = 0;
-  int64_t left = 0;
+  const unsigned char* from = nullptr;
+  const unsigned char* end = nullptr;
   unsigned char* buf = nullptr;
-  int64_t cap = 0;   // buffer size in records
-  int64_t pos = 0;
-  int64_t len = 0;
-  bool done() const { return pos == len && left == 0; }
-  const unsigned char* head() const { return buf + pos * R; }
-  kit::SortKey key;  // of the head record; greater than every key once done
+  const unsigned char* at = nullptr;      // the head, in buf
+  const unsigned char* at_end = nullptr;
+  kit::SortKey key;   // greater than every key once done
+  bool done() const { return at == at_end && from == end; }
 };
 
-// A stretch of records of one run: `count` records from `offset`.
-struct Span {
-  int64_t offset = 0;
-  int64_t count = 0;
+// Where one worker's range of keys begins in a run: the records of keys below
+// the range's first key, and in the runs before the one that key was sampled
+// from also those of that key itself, since equal keys leave in run order.
+struct Split {
+  kit::SortKey key;
+  int run;
 };
-
-// Where the workers of one group note the first fault; the main thread reports it.
-struct Faults {
-  std::atomic<int> fault{-1};
-  void Note(kit::PipeFault f) {
-    int none = -1;
-    fault.compare_exchange_strong(none, static_cast<int>(f));
-  }
-  bool Any() const { return fault.load() >= 0; }
-};
-
-// The key of the record at `index` of a run that starts at `offset`.
-bool KeyAt(FILE* in, int64_t offset, int64_t index, kit::SortKey& key) {
-  unsigned char rec[R];
-  if (plat::read_at(in, rec, R, offset + index * R) != R) return false;
-  key = kit::MakeSortKey(kOrder, rec + kit::kWrdDataSize);
-  return true;
+bool operator<(const Split& a, const Split& b) {
+  return a.key < b.key || (a.key == b.key && a.run < b.run);
 }
 
-// The number of records of the span whose keys are below `key`: a binary search
-// by single records, the last stretch of up to kScanRecords read at once.
-bool LowerBound(FILE* in, const Span& span, const kit::SortKey& key, int64_t& result) {
-  constexpr int64_t kScanRecords = 64;
-  int64_t lo = 0, hi = span.count;   // the bound lies in [lo, hi]
-  while (hi - lo > kScanRecords) {
+// The first record of a run not below the split, at or after `lo` (the bound of
+// the split before): a gallop from there, then a binary search.
+int64_t Bound(const unsigned char* run, int64_t count, const Split& split, int s, int64_t lo) {
+  auto below = [&](int64_t i) {
+    const kit::SortKey k = KeyOf(run + i * R);
+    return k < split.key || (s < split.run && k == split.key);
+  };
+  int64_t hi = lo;
+  for (int64_t step = 1; hi < count && below(hi); step *= 2) {
+    lo = hi + 1;
+    hi = lo + step;
+  }
+  hi = std::min(hi, count);
+  while (lo < hi) {
     const int64_t mid = lo + (hi - lo) / 2;
-    kit::SortKey k;
-    if (!KeyAt(in, span.offset, mid, k)) return false;
-    if (k < key) lo = mid + 1; else hi = mid;
+    if (below(mid)) lo = mid + 1; else hi = mid;
   }
-  unsigned char recs[kScanRecords * R];
-  const int64_t n = hi - lo;
-  if (plat::read_at(in, recs, static_cast<size_t>(n * R), span.offset + lo * R) != n * R)
-    return false;
-  int64_t i = 0;
-  while (i < n && kit::MakeSortKey(kOrder, recs + i * R + kit::kWrdDataSize) < key) ++i;
-  result = lo + i;
-  return true;
+  return lo;
 }
 
-// One worker's merge: its span of every run of a group, through a loser tree,
-// written from `out_at` on. Equal keys leave in run order, so a worker's output
-// is exactly the stretch of the whole merge that holds its keys.
+// A stretch of records in memory: [from, end).
+struct Span {
+  const unsigned char* from;
+  const unsigned char* end;
+};
+
+// One worker's merge of one range of keys: its stretch of every run, written
+// from `out_at` on. Equal keys leave in run order, so the output is exactly the
+// stretch of the whole merge that holds the range's keys. Many runs are merged
+// in two steps, groups of kFanIn runs into a work buffer and then the groups:
+// the trees and the streams' heads of each step then stay in the processor's
+// caches, where one tree over thousands of runs would miss them at every level.
 class Merger {
  public:
-  Merger(FILE* in, FILE* out, Faults& faults) : in_(in), out_(out), faults_(faults),
-      flush_(kFlushRecords * R) {}
+  explicit Merger(kit::BlockWriter& writer) : writer_(writer) {}
 
-  void Merge(const std::vector<Span>& spans, int64_t buffer_records, int64_t out_at) {
+  bool Merge(const std::vector<Span>& spans, int64_t out_at) {
     const int k = static_cast<int>(spans.size());
     int64_t total = 0;
-    for (const Span& sp : spans) total += sp.count;
-    if (total == 0) return;
+    for (const Span& sp : spans) total += (sp.end - sp.from) / R;
+    if (total == 0) return true;
     out_at_ = out_at;
-    const int64_t each = std::max(kMinStreamRecords, buffer_records / k);
-    buffers_.resize(static_cast<size_t>(k * each * R));
-    streams_.assign(static_cast<size_t>(k), Stream());
-    for (int s = 0; s < k; ++s) {
-      Stream& st = streams_[static_cast<size_t>(s)];
-      st.offset = spans[static_cast<size_t>(s)].offset;
-      st.left = spans[static_cast<size_t>(s)].count;
-      st.buf = buffers_.data() + s * each * R;
-      st.cap = std::min(each, std::max<int64_t>(st.left, 1));
-      NewHead(st);
+    block_ = writer_.Take();
+    if (!block_) return false;
+    auto emit = [this](const unsigned char* rec) {
+      std::memcpy(block_->data + block_->size, rec, R);
+      block_->size += R;
+      if (block_->size == writer_.block_bytes()) Flush(true);
+      return block_ != nullptr;
+    };
+    if (k <= kFanIn) {
+      Tree(spans, emit);
+    } else {
+      if (work_records_ < total) {   // not zero-filled: written before it is read
+        work_.reset(new unsigned char[static_cast<size_t>(total * R)]);
+        work_records_ = total;
+      }
+      unsigned char* to = work_.get();
+      std::vector<Span> groups;
+      for (int g = 0; g < k; g += kFanIn) {
+        const std::vector<Span> group(spans.begin() + g, spans.begin() + std::min(k, g + kFanIn));
+        unsigned char* const first = to;
+        Tree(group, [&to](const unsigned char* rec) {
+          std::memcpy(to, rec, R);
+          to += R;
+          return true;
+        });
+        groups.push_back({first, to});
+      }
+      Tree(groups, emit);
     }
-    // Loser tree: tree_[0] is the winner, tree_[1..k-1] the losers, each with
-    // its head's key at hand; the start nodes (stream -1, key 0) come before
-    // every real head, and the first adjustments push them out.
-    k_ = k;
-    tree_.assign(static_cast<size_t>(k), Node{kit::SortKey{{0, 0, 0, 0}}, -1});
-    for (int s = k - 1; s >= 0; --s) Adjust(s);
-    for (int64_t i = 0; i < total && !faults_.Any(); ++i) {
-      const int w = tree_[0].s;
-      Stream& st = streams_[static_cast<size_t>(w)];
-      Emit(st.head());
-      ++st.pos;
-      const kit::SortKey taken = st.key;
-      NewHead(st);
-      // A next record of the same key still comes first: every other head is
-      // above that key or equal to it in a later run.
-      if (!st.done() && st.key == taken) continue;
-      Adjust(w);
-    }
-    Flush();
+    if (!block_) return false;   // a write failed
+    Flush(false);
+    return true;
   }
 
  private:
@@ -163,6 +172,46 @@ class Merger {
     kit::SortKey key;   // of the stream's head
     int s;
   };
+
+  // The spans merged through a loser tree, each record handed to `sink`, which
+  // returns false to stop.
+  template <typename Sink>
+  void Tree(const std::vector<Span>& spans, Sink sink) {
+    const int k = static_cast<int>(spans.size());
+    if (buffer_streams_ < k) {   // not zero-filled: each buffer is filled before it is read
+      buffers_.reset(new unsigned char[static_cast<size_t>(k * kStreamRecords * R)]);
+      buffer_streams_ = k;
+    }
+    streams_.assign(static_cast<size_t>(k), Stream());
+    int64_t total = 0;
+    for (int s = 0; s < k; ++s) {
+      Stream& st = streams_[static_cast<size_t>(s)];
+      st.from = spans[static_cast<size_t>(s)].from;
+      st.end = spans[static_cast<size_t>(s)].end;
+      total += (st.end - st.from) / R;
+      st.buf = buffers_.get() + s * kStreamRecords * R;
+      st.at = st.at_end = st.buf;
+      Head(st);
+    }
+    // Loser tree: tree_[0] is the winner, tree_[1..k-1] the losers, each with
+    // its head's key at hand; the start nodes (stream -1, key 0) come before
+    // every real head, and the first adjustments push them out.
+    k_ = k;
+    tree_.assign(static_cast<size_t>(k), Node{kit::SortKey{{0, 0, 0, 0}}, -1});
+    for (int s = k - 1; s >= 0; --s) Adjust(s);
+    for (int64_t i = 0; i < total; ++i) {
+      const int w = tree_[0].s;
+      Stream& st = streams_[static_cast<size_t>(w)];
+      if (!sink(st.at)) return;
+      st.at += R;
+      const kit::SortKey taken = st.key;
+      Head(st);
+      // A next record of the same key still comes first: every other head is
+      // above that key or equal to it in a later run.
+      if (!st.done() && st.key == taken) continue;
+      Adjust(w);
+    }
+  }
 
   // Whether x's head comes before y's: by key, then by stream (earlier runs
   // first); the start nodes (stream -1, key 0) before all.
@@ -181,117 +230,101 @@ class Merger {
     tree_[0] = cur;
   }
 
-  void NewHead(Stream& st) {
-    if (st.pos == st.len) Refill(st);
-    // A finished stream sorts last: its first word is above every class byte of a key.
-    st.key = st.done() ? kit::SortKey{{~uint64_t{0}, 0, 0, 0}}
-                       : kit::MakeSortKey(kOrder, st.head() + kit::kWrdDataSize);
-  }
-
-  void Refill(Stream& st) {
-    st.pos = st.len = 0;
-    if (st.left == 0) return;
-    const int64_t n = std::min(st.left, st.cap);
-    if (plat::read_at(in_, st.buf, static_cast<size_t>(n * R), st.offset) != n * R) {
-      faults_.Note(kit::PipeFault::Read);   // the file shrank under us
-      st.left = 0;
-      return;
+  // A finished stream sorts last: its first word is above every class byte of a key.
+  static void Head(Stream& st) {
+    if (st.at == st.at_end && st.from < st.end) {
+      const int64_t bytes = std::min<int64_t>(kStreamRecords * R, st.end - st.from);
+      std::memcpy(st.buf, st.from, static_cast<size_t>(bytes));
+      st.from += bytes;
+      st.at = st.buf;
+      st.at_end = st.buf + bytes;
     }
-    st.offset += n * R;
-    st.left -= n;
-    st.len = n;
+    st.key = st.at < st.at_end ? KeyOf(st.at) : kit::SortKey{{~uint64_t{0}, 0, 0, 0}};
   }
 
-  void Emit(const unsigned char* rec) {
-    std::memcpy(&flush_[fill_ * R], rec, R);
-    if (++fill_ == kFlushRecords) Flush();
+  void Flush(bool more) {
+    block_->offset = out_at_;
+    out_at_ += static_cast<int64_t>(block_->size);
+    writer_.Put(block_);
+    block_ = more ? writer_.Take() : nullptr;
   }
 
-  void Flush() {
-    const size_t bytes = fill_ * R;
-    if (bytes > 0 && !plat::write_at(out_, flush_.data(), bytes, out_at_))
-      faults_.Note(kit::PipeFault::Write);
-    out_at_ += static_cast<int64_t>(bytes);
-    fill_ = 0;
-  }
-
-  FILE* in_;
-  FILE* out_;
-  Faults& faults_;
+  kit::BlockWriter& writer_;
+  kit::BlockWriter::Block* block_ = nullptr;
   int64_t out_at_ = 0;
-  std::vector<unsigned char> flush_;
-  size_t fill_ = 0;
-  std::vector<unsigned char> buffers_;
   std::vector<Stream> streams_;
+  std::unique_ptr<unsigned char[]> buffers_;
+  int buffer_streams_ = 0;
+  std::unique_ptr<unsigned char[]> work_;
+  int64_t work_records_ = 0;
   std::vector<Node> tree_;
   int k_ = 0;
 };
 
-// One pass: groups of up to kMaxStreams consecutive runs of run_len records (the
-// last run may be shorter) each merged into one run of the output, at its place.
-// A large group is cut by key into ranges, one per worker: the keys that split
-// it are quantiles of keys sampled from its runs, and each worker finds where
-// its range begins in every run, so that it knows where its output goes.
-void Pass(FILE* in, const std::string& in_name, FILE* out, const std::string& out_name,
-          int64_t total, int64_t run_len) {
-  for (int64_t start = 0; start < total; start += run_len * kMaxStreams) {
-    const int64_t group = std::min(total - start, run_len * kMaxStreams);
-    const int k = static_cast<int>((group + run_len - 1) / run_len);
-    std::vector<Span> runs(static_cast<size_t>(k));
+// The one pass: all runs of the mapped SORTED.TXT merged into `out`. A large
+// file is cut by key into ranges, a few for each worker, which the workers take
+// one after another, so that a worker the machine holds back leaves its share
+// to the others: the keys that split the file are quantiles of keys sampled
+// from its runs, and each range begins in every run where a search finds it,
+// so that its output's place is known.
+bool MergeAll(const unsigned char* in, int64_t total, FILE* out) {
+  const int k = static_cast<int>((total + kSortedRun - 1) / kSortedRun);
+  auto run_at = [in](int s) { return in + static_cast<int64_t>(s) * kSortedRun * R; };
+  auto run_count = [total](int s) { return std::min(kSortedRun, total - static_cast<int64_t>(s) * kSortedRun); };
+  const int workers = kit::WorkerCount(total / kRecordsPerWorker);
+  // Ranges enough for the workers to take in turn, and small enough for the work
+  // buffer of a two-step merge.
+  const int parts = static_cast<int>(std::max<int64_t>(workers > 1 ? kRangesPerWorker * workers : 1,
+                                                       (total + kMaxRangeRecords - 1) / kMaxRangeRecords));
+  // bounds[p][s]: the records of run s below range p.
+  std::vector<std::vector<int64_t>> bounds(static_cast<size_t>(parts) + 1,
+                                           std::vector<int64_t>(static_cast<size_t>(k), 0));
+  for (int s = 0; s < k; ++s) bounds[static_cast<size_t>(parts)][static_cast<size_t>(s)] = run_count(s);
+  if (parts > 1) {
+    // The runs hold alike spread keys, so the samples of each run are taken at
+    // places shifted by a phase of their own: fixed places would give keys
+    // bunched about a few quantiles of every run.
+    const int64_t per_run = std::max(2, std::min(64, 16384 / k));
+    std::vector<Split> samples;
     for (int s = 0; s < k; ++s) {
-      const int64_t first = start + s * run_len;
-      runs[static_cast<size_t>(s)] = {first * R, std::min(run_len, start + group - first)};
+      const int64_t phase = (static_cast<uint32_t>(s) * 2654435761u) >> 22;   // 0 to 1023
+      for (int64_t j = 0; j < per_run; ++j)
+        samples.push_back({KeyOf(run_at(s) + run_count(s) * (j * 1024 + phase) / (per_run * 1024) * R), s});
     }
-    Faults faults;
-    const int parts = kit::WorkerCount(group / kRecordsPerWorker);
-    // bounds[p][s]: the records of run s below worker p's range.
-    std::vector<std::vector<int64_t>> bounds(static_cast<size_t>(parts) + 1,
-                                             std::vector<int64_t>(static_cast<size_t>(k), 0));
-    for (int s = 0; s < k; ++s) bounds[static_cast<size_t>(parts)][static_cast<size_t>(s)] =
-        runs[static_cast<size_t>(s)].count;
-    if (parts > 1) {
-      // The runs hold alike spread keys, so the samples of each run are taken at
-      // places shifted by a phase of their own: fixed places would give keys
-      // bunched about a few quantiles of every run.
-      const int64_t per_run = std::max(2, std::min(64, 512 / k));
-      std::vector<kit::SortKey> samples;
-      for (int s = 0; s < k && !faults.Any(); ++s) {
-        const Span& run = runs[static_cast<size_t>(s)];
-        const int64_t phase = (static_cast<uint32_t>(s) * 2654435761u) >> 22;   // 0 to 1023
-        for (int64_t j = 0; j < per_run; ++j) {
-          kit::SortKey key;
-          if (!KeyAt(in, run.offset, run.count * (j * 1024 + phase) / (per_run * 1024), key))
-            faults.Note(kit::PipeFault::Read);
-          samples.push_back(key);
+    std::sort(samples.begin(), samples.end());
+    std::vector<Split> splits;
+    for (int p = 1; p < parts; ++p)
+      splits.push_back(samples[samples.size() * static_cast<size_t>(p) / static_cast<size_t>(parts)]);
+    // Run by run, each range's bound from the bound of the range before.
+    std::atomic<int> next{0};
+    kit::RunWorkers(workers, [&](int) {
+      for (int s = next++; s < k; s = next++) {
+        int64_t lo = 0;
+        for (int p = 1; p < parts; ++p) {
+          lo = Bound(run_at(s), run_count(s), splits[static_cast<size_t>(p) - 1], s, lo);
+          bounds[static_cast<size_t>(p)][static_cast<size_t>(s)] = lo;
         }
       }
-      if (faults.Any()) kit::PipeFail(kProgram, kit::PipeFault::Read, in_name);
-      std::sort(samples.begin(), samples.end());
-      kit::RunWorkers(parts - 1, [&](int p) {
-        const kit::SortKey& split = samples[samples.size() * static_cast<size_t>(p + 1) /
-                                            static_cast<size_t>(parts)];
-        std::vector<int64_t>& b = bounds[static_cast<size_t>(p) + 1];
-        for (int s = 0; s < k && !faults.Any(); ++s)
-          if (!LowerBound(in, runs[static_cast<size_t>(s)], split, b[static_cast<size_t>(s)]))
-            faults.Note(kit::PipeFault::Read);
-      });
-      if (faults.Any()) kit::PipeFail(kProgram, kit::PipeFault::Read, in_name);
-    }
-    kit::RunWorkers(parts, [&](int p) {
+    });
+  }
+  kit::BlockWriter writer(out, static_cast<size_t>(kBlockRecords * R), workers + 1, false, workers > 1);
+  std::atomic<bool> ok{true};
+  std::atomic<int> next{0};
+  kit::RunWorkers(workers, [&](int) {
+    Merger merger(writer);
+    for (int p = next++; p < parts && ok.load(); p = next++) {
       std::vector<Span> spans(static_cast<size_t>(k));
-      int64_t out_at = start * R;
+      int64_t out_at = 0;
       for (int s = 0; s < k; ++s) {
         const int64_t from = bounds[static_cast<size_t>(p)][static_cast<size_t>(s)];
         const int64_t to = bounds[static_cast<size_t>(p) + 1][static_cast<size_t>(s)];
-        spans[static_cast<size_t>(s)] = {runs[static_cast<size_t>(s)].offset + from * R, to - from};
+        spans[static_cast<size_t>(s)] = {run_at(s) + from * R, run_at(s) + to * R};
         out_at += from * R;
       }
-      Merger(in, out, faults).Merge(spans, kBufferRecords / parts, out_at);
-    });
-    if (faults.fault.load() == static_cast<int>(kit::PipeFault::Read))
-      kit::PipeFail(kProgram, kit::PipeFault::Read, in_name);
-    if (faults.Any()) kit::PipeFail(kProgram, kit::PipeFault::Write, out_name);
-  }
+      if (!merger.Merge(spans, out_at)) ok = false;
+    }
+  });
+  return writer.Finish() && ok.load();
 }
 
 FILE* OpenIn(const char* name) {
@@ -326,29 +359,18 @@ int main() {
   int three_way_passes = 1;
   for (int64_t reach = 3; reach < runs; reach *= 3) ++three_way_passes;
 
-  // Pass 1 reads SORTED.TXT into MERGED.TXT; further passes alternate between
-  // MERGED.TXT and the pass file until one run remains.
-  const char* in_name = kSortedName;
-  FILE* in = sorted;
-  const char* out_name = kMergedName;
-  int64_t run_len = kSortedRun;
-  for (bool first = true;; first = false) {
-    FILE* out = OpenOut(out_name);
-    Pass(in, in_name, out, out_name, total, run_len);
-    std::fclose(in);
-    kit::CloseChecked(kProgram, out, out_name);
-    if (first && kDeletesSorted) Remove(kSortedName);
-    run_len *= kMaxStreams;
-    if (run_len >= total) break;
-    in_name = out_name;
-    in = OpenIn(in_name);
-    out_name = out_name == kMergedName ? kPassName : kMergedName;
-  }
-  if (out_name == kPassName) {
-    Remove(kMergedName);
-    if (!plat::dos_rename(kPassName, kMergedName))
-      kit::PipeFail(kProgram, kit::PipeFault::Rename, kPassName);
-  }
+  plat::FileView view;
+  if (!view.open(sorted) || view.size() != size)
+    kit::PipeFail(kProgram, kit::PipeFault::Read, kSortedName);
+  std::fclose(sorted);
+  FILE* out = OpenOut(kMergedName);
+  const bool written = MergeAll(view.data(), total, out);
+  if (!written) kit::PipeFail(kProgram, kit::PipeFault::Write, kMergedName);
+  kit::CloseChecked(kProgram, out, kMergedName);
+  if (kDeletesSorted) Remove(kSortedName);
+  // The three-way passes ended in MERGED.TXT when their count was odd, having
+  // just created the empty pass file for the next; when even, in the pass file,
+  // which was then renamed to MERGED.TXT.
   if (three_way_passes % 2 == 1) {
     kit::CloseChecked(kProgram, OpenOut(kPassName), kPassName);
   } else if (plat::file_exists(kPassName)) {

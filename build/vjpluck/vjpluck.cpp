@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -209,10 +210,10 @@ class Batches {
 
   Batches(const kit::df_struct* fields, const std::vector<Request>& requests,
           const pluck::StopWordList& stop, FILE* ext)
-      : ext_(ext), pool_(kit::WorkerCount(kit::kMaxWorkers)) {
+      : ext_(ext), threads_(kit::WorkerCount(kit::kMaxWorkers)) {
     for (Set& set : sets_) {
       set.raw.resize(kBytes + static_cast<size_t>(kMaxRecLen));
-      for (int i = 0; i < pool_.size(); ++i) set.extractors.emplace_back(fields, requests, stop);
+      for (int i = 0; i < threads_; ++i) set.extractors.emplace_back(fields, requests, stop);
     }
   }
 
@@ -228,7 +229,7 @@ class Batches {
   // Extracts and writes every record added so far.
   void Flush() {
     Turn();
-    pool_.Wait();
+    Wait();
     Write(sets_[1 - cur_]);
   }
 
@@ -250,11 +251,14 @@ class Batches {
   // and the reading goes on into it.
   // A batch whose predecessor gave few terms (a field that is rare or short)
   // is extracted here at once: waking the threads would cost more than it saves.
+  // The threads are started for the first batch that is shared, so that a field
+  // of few terms starts none.
   void Turn() {
-    pool_.Wait();
+    Wait();
     Set& now = sets_[cur_];
     if (!now.recs.empty()) {
-      const size_t shares = last_terms_ < kBytes ? 1 : now.extractors.size();
+      if (last_terms_ >= kBytes && !pool_) pool_.reset(new kit::WorkerPool(threads_));
+      const size_t shares = last_terms_ < kBytes ? 1 : static_cast<size_t>(pool_->size());
       now.first.assign(now.extractors.size() + 1, now.recs.size());
       now.first[0] = 0;
       for (size_t i = 0, w = 1; i < now.recs.size() && w < shares; ++i)
@@ -267,7 +271,7 @@ class Batches {
       if (shares == 1) {
         share(0);
       } else {
-        pool_.Start(share);
+        pool_->Start(share);
       }
     }
     cur_ = 1 - cur_;
@@ -280,7 +284,7 @@ class Batches {
       last_terms_ += x.terms_size();
       for (int b = 0; b < x.beeps(); ++b) BEEP();
       if (x.terms_size() > 0 && std::fwrite(x.terms(), 1, x.terms_size(), ext_) != x.terms_size()) {
-        pool_.Wait();
+        Wait();
         kit::WriteError(10, kDiskMsg);
       }
       x.Clear();
@@ -289,11 +293,19 @@ class Batches {
     set.fill = 0;
   }
 
+  void Wait() {
+    if (pool_) pool_->Wait();
+  }
+
   FILE* ext_;
-  kit::WorkerPool pool_;
+  int threads_;
+  std::unique_ptr<kit::WorkerPool> pool_;
   Set sets_[2];
   int cur_ = 0;
-  size_t last_terms_ = kBytes;   // bytes of terms of the batch written last; the first is shared
+  // Bytes of terms of the batch written last. The first batch is extracted here:
+  // a field of few terms never wakes the threads, whose start, on a busy
+  // machine, costs more than its whole extraction.
+  size_t last_terms_ = 0;
 };
 
 // Reads exactly n bytes; false at a clean end before the first byte.

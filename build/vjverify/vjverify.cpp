@@ -247,9 +247,11 @@ void UsageScreen() {
   CUR_TYPE(0, 2);
 }
 
+// The checker's lines go through its screen (platform/console.h), so the screen
+// is taken first and cleared the one way.
 void ClearScreen() {
-  plat::con_clear();
   W_CLEAR(0, 0, 0, 24, 79, 0x07);
+  plat::con_clear();
 }
 
 }  // namespace

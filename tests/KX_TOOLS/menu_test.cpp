@@ -8,6 +8,7 @@
 
 #include "KX_TOOLS/kx_tools.h"
 #include "platform/headless.h"
+#include "platform/mouse.h"
 #include "tests/KX_TOOLS/script_keys.h"
 
 namespace {
@@ -247,6 +248,25 @@ TEST(Menu, ClickMovesBarSecondClickChooses) {
   h.click(0, 7, 12).click(0, 7, 12);
   pmenu pm = ThreeOptions();
   EXPECT_EQ(M_MENU(0, 1, 1, 0, &pm, nullptr), 2);
+}
+
+// A menu opened while the left button is still down (a legend acted on at its
+// press): the driver's reset at the start forgets the button, and the release that
+// follows is no click of the menu's; two clicks on option 2 choose it.
+TEST(MenuOpenedByAPress, TheOpeningReleaseIsNoClick) {
+  Headless h;
+  M_EXIST();
+  plat::mouse_feed({plat::MouseEvent::Press, 0, 23, 60});
+  int16_t ax = 3, bx = 0, cx = 0, dx = 0;
+  M_STATUS(&ax, &bx, &cx, &dx);
+  ASSERT_EQ(bx, 1);
+  h.wait(300).release(0, 23, 60).click(0, 7, 12).click(0, 7, 12);
+  pmenu pm = SetFileMenu();
+  mmenu mm = WholeScreen();
+  mm.numkeys = 1;
+  mm.keymap[0] = {53, 66, 23, 23, 0, 'G'};
+  EXPECT_EQ(M_MENU(0, 1, 1, 0, &pm, &mm), 2);
+  EXPECT_EQ(h.steps_left(), 0u);
 }
 
 TEST(Menu, ClickOnAnotherCellOfTheRowOnlyMovesTheCell) {

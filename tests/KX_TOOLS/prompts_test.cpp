@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/dosfs.h"
 #include "platform/dosfs_extra.h"
 #include "platform/headless.h"
+#include "platform/mouse.h"
 #include "tests/KX_TOOLS/script_keys.h"
 #include "tests/support/test_support.h"
 
@@ -166,6 +168,50 @@ TEST(StrEditMouse, LeftAcceptsRightCancels) {
     char buf[10] = "AB";
     EXPECT_EQ(STR_EDIT(0, 0, 0, kAttr, buf, 0, 5), 0);
     EXPECT_STREQ(buf, "AB");
+  }
+}
+
+// A prompt opened while a button is still down (a legend acted on at its press, as
+// the browser's Goto): that press's release is neither Enter nor Esc; the next
+// click is.
+TEST(PromptsOpenedByAPress, TheOpeningReleaseIsNoAnswer) {
+  const struct {
+    const char* what;
+    int button;
+    std::function<int()> run;
+    int result;
+    size_t left;   // steps of the script left: the any-key pause ends on the key
+  } cases[] = {
+      {"STR_EDIT, left", 0, [] {
+         char buf[10] = "AB";
+         int r = STR_EDIT(0, 0, 0, kAttr, buf, 0, 5);
+         return std::string(buf) == "7B" ? r : -9;
+       }, 1, 0},
+      {"STR_EDIT, right", 1, [] {
+         char buf[10] = "AB";
+         int r = STR_EDIT(0, 0, 0, kAttr, buf, 0, 5);
+         return std::string(buf) == "7B" ? r : -9;
+       }, 1, 0},
+      {"GET_LSTR", 0, [] {
+         char buf[11] = "";
+         int r = GET_LSTR(0, 2, 0, 0x47, "GO TO RECORD NUMBER:", buf, 1, 99, 10);
+         return std::string(buf) == "7" ? r : -9;
+       }, 1, 0},
+      {"STRK_ANY", 0, [] {
+         STRK_ANY(0, 10, 10, kAttr);
+         return 1;
+       }, 1, 2},
+  };
+  for (const auto& c : cases) {
+    Headless h;
+    M_EXIST();   // the driver's reset comes first in a program, never under a held button
+    plat::mouse_feed({plat::MouseEvent::Press, static_cast<uint8_t>(c.button), 23, 60});
+    int16_t ax = 3, bx = 0, cx = 0, dx = 0;
+    M_STATUS(&ax, &bx, &cx, &dx);
+    ASSERT_EQ(bx, 1 << c.button) << c.what;
+    h.wait(400).release(c.button, 23, 60).key('7').click(0, 10, 10);
+    EXPECT_EQ(c.run(), c.result) << c.what;
+    EXPECT_EQ(h.steps_left(), c.left) << c.what << ": ended on the opening release";
   }
 }
 

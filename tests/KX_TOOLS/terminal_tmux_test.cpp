@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -79,7 +78,7 @@ class RealTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     tmux_ = kxtest::FindOnPath("tmux");
-    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed (make deps installs it)";
+    ASSERT_FALSE(tmux_.empty()) << "tmux is missing: sudo apt-get install -y tmux";
   }
   std::string tmux_;
 };
@@ -229,20 +228,10 @@ TEST_F(RealTerminal, AnIdleScreenSleeps) {
   kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")});
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
-  const std::string status = "/proc/" + t.Show("#{pane_pid}") + "/status";
-  auto wakeups = [&] {
-    std::string s = kxtest::ReadFile(status);
-    long n = 0;
-    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
-      size_t at = s.find(key);
-      if (at != std::string::npos) n += std::atol(s.c_str() + at + std::strlen(key));
-    }
-    return n;
-  };
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const long before = wakeups();
+  const long before = t.Wakeups();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  const long idle = wakeups() - before;
+  const long idle = t.Wakeups() - before;
   EXPECT_LE(idle, 10) << "wake-ups in two idle seconds";
   // It still wakes for input at once.
   t.Keys({"F1"});

@@ -17,7 +17,8 @@ namespace {
 // A second run of it is ended with Ctrl-C, which leaves the launcher running.
 TEST(KxpickTerminal, ProgramGetsLineModeAndMenuComesBack) {
   std::string tmux = kxtest::FindOnPath("tmux"), tee = kxtest::FindOnPath("tee");
-  if (tmux.empty() || tee.empty()) GTEST_SKIP() << "tmux or tee is not installed";
+  ASSERT_FALSE(tmux.empty()) << "tmux is missing: sudo apt-get install -y tmux";
+  ASSERT_FALSE(tee.empty()) << "tee is missing: sudo apt-get install -y coreutils";
   std::string tee_dir = tee.substr(0, tee.rfind('/'));
   kxtest::MenuDrive drive;
   std::vector<std::string> lines = kxtest::GoodMenu();

@@ -71,7 +71,7 @@ TEST(Console, TerminalGetsCursorMovesPipeGetsLines) {
   EXPECT_EQ(r.out, "Reading A.SCR.\nRecord      0    42\ndone\nCAF\x90.TAG \x1b[31mred\x7f\n");
 
   std::string tmux = kxtest::FindOnPath("tmux");
-  if (tmux.empty()) GTEST_SKIP() << "tmux is not installed (make deps installs it)";
+  ASSERT_FALSE(tmux.empty()) << "tmux is missing: sudo apt-get install -y tmux";
   kxtest::TmuxPane t(tmux, 80, 25, {kxtest::BinPath("kx_console_probe")});
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.WaitForText("red")) << t.Text();

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "engine_support.h"
+#include "search/sorthits.h"
 
 namespace {
 
@@ -226,14 +227,17 @@ TEST(AdjacencyLongTest, AFullBufferOfPostingsIsWalkedToItsEnd) {
 
 // ---- Pairs and spans past one work buffer, over files of the test's own --------------
 
-class LongSetTest : public ::testing::Test {
+// Each case runs with the work files held in memory and through the disk.
+class LongSetTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    sorthits::SetHoldLimit(GetParam() ? 8000000 : -1);
     plat::set_drive_map("C=" + dir_.path());
     plat::set_drive(2);
     plat::change_dir("C:\\");
     std::strcpy(YearFile, "C:\\YEARS.YRS");
   }
+  void TearDown() override { sorthits::SetHoldLimit(8000000); }
   // Two terms' postings back to back in one LV1 file, 16 bytes of another term first.
   void WriteLV1(const std::vector<Hit>& first, const std::vector<Hit>& second) {
     kxtest::WriteFile(dir_.file("LV1"), std::string(16, '\x07') + kxhits::Bytes(first) + kxhits::Bytes(second));
@@ -291,7 +295,7 @@ class LongSetTest : public ::testing::Test {
   EngineFrame frame_;
 };
 
-TEST_F(LongSetTest, PairsOfAnyLengthGiveEveryMatchingRecord) {
+TEST_P(LongSetTest, PairsOfAnyLengthGiveEveryMatchingRecord) {
   struct Case {
     const char* name;
     uint32_t records1, records2;
@@ -322,7 +326,7 @@ TEST_F(LongSetTest, PairsOfAnyLengthGiveEveryMatchingRecord) {
   }
 }
 
-TEST_F(LongSetTest, PairCountsAroundOneBuffer) {
+TEST_P(LongSetTest, PairCountsAroundOneBuffer) {
   // Each record holds the term once, so the same term twice selects every record.
   for (uint32_t n : {7999u, 8000u, 8001u, 8231u, 24001u}) {
     SCOPED_TRACE(n);
@@ -334,7 +338,7 @@ TEST_F(LongSetTest, PairCountsAroundOneBuffer) {
   }
 }
 
-TEST_F(LongSetTest, MatchesThatStraddleAWindowBoundary) {
+TEST_P(LongSetTest, MatchesThatStraddleAWindowBoundary) {
   // The last record of the first window goes on in the second: its only match lies there.
   std::vector<Hit> a, b;
   for (uint32_t r = 0; r < 7999; ++r) a.push_back({r * 8, 50, 8});
@@ -356,7 +360,7 @@ TEST_F(LongSetTest, MatchesThatStraddleAWindowBoundary) {
   ASSERT_EQ(Expected(a, b, 2), (std::vector<Hit>{{7999 * 8, 20, 8}, {8000 * 8, 5, 8}}));
 }
 
-TEST_F(LongSetTest, ALongPairJoinsAQueryAsALaterSet) {
+TEST_P(LongSetTest, ALongPairJoinsAQueryAsALaterSet) {
   const std::vector<Hit> a = Postings(30000, 5), b = Postings(30000, 6);
   WriteLV1(a, b);
   SearchSetData all{};
@@ -373,7 +377,7 @@ TEST_F(LongSetTest, ALongPairJoinsAQueryAsALaterSet) {
   EXPECT_EQ(EngineFrame::ResultOffsets(), std::vector<uint32_t>(want.begin(), want.end()));
 }
 
-TEST_F(LongSetTest, YearSpansOfAnyLength) {
+TEST_P(LongSetTest, YearSpansOfAnyLength) {
   // Every record has data in 2025 and 2026; every third record in 2027 as well.
   auto write_years = [&](int n) {
     std::string b;
@@ -428,5 +432,8 @@ TEST_F(LongSetTest, YearSpansOfAnyLength) {
   for (uint32_t r = 0; r < 20000; r += 6) want.push_back({r * 24, 0, 24});
   ExpectResult(want);
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkFiles, LongSetTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Held" : "OnDisk"; });
 
 }  // namespace

@@ -177,13 +177,14 @@ class DamageTest : public ::testing::Test {
     return static_cast<int>(recs.size());
   }
 
-  // Puts the sound files back, damages one, runs the program: Add the NOTES term
-  // "heron" (or the year span already in the query), Search, Display, Quit.
-  // What the run showed: the damage message, and the hits of the last search shown.
+  // What a run showed: the damage message, and the hits of the last search shown.
   struct Outcome {
     bool damage_message = false;
     long hits = 0;
   };
+  // Puts the sound files back, damages one, runs the program: Add the NOTES term
+  // "heron" (or the year span already in the query), Search, Display, Quit. Every
+  // number of hits shown must be the sound database's for the set shown.
   Outcome Run(const std::string& what, const std::string& file, const std::function<void(std::string&)>& damage,
               bool year_span = false) {
     SCOPED_TRACE(what + " in " + file);
@@ -239,7 +240,7 @@ class DamageTest : public ::testing::Test {
       answered = answered || shown == right;
       outcome.hits = shown;
     }
-    EXPECT_TRUE(answered) << "neither a message nor the hits; last screen:\n"
+    EXPECT_TRUE(answered) << "neither a message nor the hits; the screens:\n"
                           << [&] {
                                std::string t;
                                for (const std::string& screen : w.screens)
@@ -321,8 +322,10 @@ TEST_F(DamageTest, CountAndAddressFields) {
       const Outcome o = Run(std::string(f.name) + " = " + std::to_string(value), f.file, [&](std::string& b) {
         for (int k = 0; k < f.bytes; ++k) b[f.at + static_cast<size_t>(k)] = static_cast<char>(value >> (8 * k));
       }, f.years);
-      // A count that reaches past db_name.LV1 used to stall the search for minutes.
-      if (std::string(f.file) == "DB.LV2" && f.at == lv2 + 24 && value != 0) {
+      // A count that reaches past db_name.LV1 used to stall the search for minutes; one
+      // that stays within it (or an address moved to another term's postings) gave
+      // another term's records as this one's.
+      if (std::string(f.file) == "DB.LV2" && f.at >= lv2 + 24 && f.at < lv2 + 32) {
         EXPECT_TRUE(o.damage_message) << f.name << " = " << value;
       }
     }

@@ -55,6 +55,11 @@ class EngineTest : public ::testing::Test {
     return out;
   }
   SearchSetData N(const char* w, int16_t type) const { return TermSet("NOTES", Notes(w), type); }
+  // The set joined by another code (2 OR, 12 OR of a range).
+  static SearchSetData WithType(SearchSetData s, int16_t type) {
+    s.SearchType = type;
+    return s;
+  }
   SearchSetData Years(const char* from, const char* to, int16_t type) const {
     const TermRange last = Year(to);
     SearchSetData s = TermSet("YEAR", Year(from), type, &last);
@@ -182,11 +187,7 @@ TEST_F(EngineTest, CountsAndAddressesOutsideTheLevelFileAreDamage) {
     SearchSetData bad = c.set;
     c.damage(bad);
     for (const std::vector<SearchSetData>& query : {std::vector<SearchSetData>{bad},
-                                                    std::vector<SearchSetData>{N("otter", 0), [&] {
-                                                      SearchSetData s = bad;
-                                                      s.SearchType = 2;
-                                                      return s;
-                                                    }()}}) {
+                                                    std::vector<SearchSetData>{N("otter", 0), WithType(bad, 2)}}) {
       plat::dos_remove("leftside.vjd");
       SetQuery(query);
       EXPECT_EQ(ExecuteSearch(), kSearchDamaged);
@@ -202,7 +203,7 @@ TEST_F(EngineTest, CountsAndAddressesOutsideTheLevelFileAreDamage) {
   SearchSetData last = heron;
   last.MainAddr = static_cast<int32_t>(lv1_size - 8);
   last.Count = 1;
-  SetQuery({none, [&] { SearchSetData s = last; s.SearchType = 2; return s; }()});
+  SetQuery({none, WithType(last, 2)});
   EXPECT_EQ(ExecuteSearch(), 1);
 }
 
@@ -243,11 +244,7 @@ TEST_F(EngineTest, AYearTableThatDisagreesWithItsSizeIsDamage) {
     SCOPED_TRACE(c.name);
     kxtest::WriteFile(db_->host("C:\\DB\\DB.YRS"), c.bytes);
     for (const std::vector<SearchSetData>& query : {std::vector<SearchSetData>{years},
-                                                    std::vector<SearchSetData>{N("heron", 0), [&] {
-                                                      SearchSetData s = years;
-                                                      s.SearchType = 12;
-                                                      return s;
-                                                    }()}}) {
+                                                    std::vector<SearchSetData>{N("heron", 0), WithType(years, 12)}}) {
       plat::dos_remove("leftside.vjd");
       SetQuery(query);
       EXPECT_EQ(ExecuteSearch(), c.hits);
@@ -255,7 +252,7 @@ TEST_F(EngineTest, AYearTableThatDisagreesWithItsSizeIsDamage) {
     }
   }
   plat::dos_remove(YearFile);
-  SetQuery({N("heron", 0), [&] { SearchSetData s = years; s.SearchType = 12; return s; }()});
+  SetQuery({N("heron", 0), WithType(years, 12)});
   EXPECT_EQ(ExecuteSearch(), 2);
 }
 

@@ -377,6 +377,33 @@ TEST_F(OutTest, DbaseWithoutMemoHasNoMemoFile) {
   EXPECT_FALSE(kxtest::FileExists(dir_.file("OUT.DBT")));
 }
 
+// One value in a column of width 6, fixed and dBASE: cut to the column, numbers
+// that do not fit (or, in an N column of dBASE, are no numbers) as '*'.
+TEST_F(OutTest, ValuesInTheirColumns) {
+  const struct {
+    char type;
+    std::string value;
+    const char* fixed;
+    const char* dbase;
+  } rows[] = {
+      {'C', "abcdefgh", "abcdef", "abcdef"},     {'C', "ab", "ab    ", "ab    "},
+      {'L', "Yes sir", "Yes si", "Yes si"},      {'N', "12.5", "  12.5", "  12.5"},
+      {'N', "  -7", "    -7", "    -7"},         {'N', "1234567", "******", "******"},
+      {'N', "1,234", " 1,234", "******"},        {'N', "1.2.3", " 1.2.3", "******"},
+      {'N', "-", "     -", "******"},            {'n', "19 95", " 19 95", " 19 95"},
+      {'n', "1990 1995", "******", "******"},    {'c', std::string("a\0b\rc", 5), "a b c ", "a b\rc "},
+      {'C', "t\tab", "t\tab  ", "t\tab  "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(1, r.type) + " " + r.value);
+    SetFields({{"V", r.type, 6, 0, true}});
+    EXPECT_EQ(WriteGiven({{0, r.value}}, 1), std::string(r.fixed) + "\r\n");
+    std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+    EXPECT_EQ(WriteGiven({{0, r.value}}, 3).substr(65), std::string(" ") + r.dbase);
+    std::snprintf(FileName, sizeof FileName, "C:\\OUTPUT.TXT");
+  }
+}
+
 // ---- The walk over a database's hit list --------------------------------------------------
 
 class OutWalkTest : public OutTest {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -36,7 +37,10 @@ class TmuxPane {
   TmuxPane(const std::string& tmux, int cols, int rows, const std::vector<std::string>& command,
            const std::vector<std::string>& env = {}, const std::string& cwd = "")
       : tmux_(tmux), socket_("kxpane" + std::to_string(::getpid()) + "_" + std::to_string(++serial())) {
-    std::vector<std::string> args = {"-f", "/dev/null", "new-session", "-d", "-s", "t",
+    // remain-on-exit is set before the session starts: a program that ends at once
+    // would otherwise take the session, and the server, with it.
+    std::vector<std::string> args = {"-f", "/dev/null", "start-server", ";", "set-option", "-g",
+                                     "remain-on-exit", "on", ";", "new-session", "-d", "-s", "t",
                                      "-x", std::to_string(cols), "-y", std::to_string(rows)};
     if (!cwd.empty()) {
       args.push_back("-c");
@@ -48,7 +52,6 @@ class TmuxPane {
     }
     args.insert(args.end(), command.begin(), command.end());
     ok_ = Cmd(args).exit_code == 0;
-    Cmd({"set-option", "-t", "t", "remain-on-exit", "on"});
   }
   ~TmuxPane() { Cmd({"kill-server"}); }
   TmuxPane(const TmuxPane&) = delete;
@@ -91,6 +94,17 @@ class TmuxPane {
   }
   bool WaitForText(const std::string& s) {
     return WaitFor([&] { return Text().find(s) != std::string::npos; });
+  }
+  // How often the pane's program has been woken so far (its voluntary and forced
+  // context switches): an idle program that sleeps until input adds next to none.
+  long Wakeups() {
+    std::string st = ReadFile("/proc/" + Show("#{pane_pid}") + "/status");
+    long n = 0;
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+      size_t at = st.find(key);
+      if (at != std::string::npos) n += std::atol(st.c_str() + at + std::strlen(key));
+    }
+    return n;
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,8 +141,9 @@ TEST_F(Annual, EscapeLeavesThePrefixEmptyAndADirectoryMayBeTyped) {
   EXPECT_TRUE(FileExists(dir_.file("DB/NAME.YRS")));
 }
 
-// A faulty year line: a beep, the message on standard output, and the table
-// holds the header and the records before that line.
+// A faulty year line: a beep, the message at the cursor (through the screen the
+// program drew, not past it on standard output), and the table holds the header
+// and the records before that line.
 TEST_F(Annual, FaultyYearLines) {
   const struct {
     const char* years;
@@ -159,7 +161,10 @@ TEST_F(Annual, FaultyYearLines) {
     Inputs(Term(9, 0) + Term(9, 9), c.years);
     Headless h;
     EXPECT_EQ(Run(h, "F\r"), 0) << c.message;
-    EXPECT_EQ(out_, c.message);
+    EXPECT_EQ(out_, "");
+    const std::string message = std::string(c.message).substr(2, std::strlen(c.message) - 4);
+    EXPECT_NE(Headless::screen_utf8(0).find("\n" + message + "  "), std::string::npos)
+        << message << "\n" << Headless::screen_utf8(0);
     EXPECT_EQ(h.bells() + static_cast<int>(h.tones().size()), 1) << c.message;
     std::string want = Le16(2) + Le16(static_cast<unsigned>(c.years[2] - '0')) + Le16(1990);
     if (c.good) want += Hit(9, 0) + "****";

@@ -15,6 +15,7 @@
 #include "build/common/le.h"
 #include "build/common/terms.h"
 #include "build/vjpluck/pluck_keys.h"
+#include "pipeline/cpus.h"
 #include "pipeline/term_files.h"
 #include "test_support.h"
 
@@ -109,24 +110,24 @@ class Pipeline : public ::testing::Test {
   std::string kit_dir() const { return root_.file("KXFORGE"); }
   std::string kit(const std::string& name) const { return kit_dir() + "/" + name; }
   std::string db(const std::string& ext) const { return root_.file("DB/LIB" + ext); }
-  RunResult Step(const char* program, const std::vector<std::string>& args) {
-    RunResult r = kxtest::Run(program, args, kit_dir(), {{"KX_DRIVES", "C=" + root_.path()}});
+  RunResult Step(const char* program, const std::vector<std::string>& args, bool one_cpu = false) {
+    RunResult r = cpus::Run(one_cpu, program, args, kit_dir(), {{"KX_DRIVES", "C=" + root_.path()}});
     EXPECT_EQ(r.exit_code, 0) << program << "\n" << r.out;
     return r;
   }
   // The build's steps for every indexed field, as the driver runs them.
-  void BuildIndexes() {
+  void BuildIndexes(bool one_cpu = false) {
     Step("vjpacker", {"LIB.INF", "\\DB\\LIB", "LIB.SCR"});
     for (size_t f = 0; f < kFields.size(); ++f) {
       if (!kFields[f].indexed) continue;
       const bool numeric = kFields[f].type == 'N' || kFields[f].type == 'n';
-      Step("vjpluck", {"\\DB\\LIB.VJD", "LIB.SCR", std::to_string(f)});
+      Step("vjpluck", {"\\DB\\LIB.VJD", "LIB.SCR", std::to_string(f)}, one_cpu);
       ASSERT_FALSE(FileExists(kit("VJPLUCK.ERR")));
-      Step(numeric ? "vjordern" : "vjorderc", {});
+      Step(numeric ? "vjordern" : "vjorderc", {}, one_cpu);
       ASSERT_TRUE(std::remove(kit("XTRACTED.TXT").c_str()) == 0);
-      Step(numeric ? "vjfusen" : "vjfusec", {});
+      Step(numeric ? "vjfusen" : "vjfusec", {}, one_cpu);
       std::remove(kit("sorted.txt").c_str());
-      Step(numeric ? "vjtallyn" : "vjtallyc", {"1000", "\\DB\\LIB"});
+      Step(numeric ? "vjtallyn" : "vjtallyc", {"1000", "\\DB\\LIB"}, one_cpu);
       ASSERT_TRUE(std::remove(kit("merged.txt").c_str()) == 0);
     }
   }
@@ -261,6 +262,23 @@ TEST_F(Pipeline, EveryPostingPointsAtItsWord) {
   }
   EXPECT_EQ(static_cast<int64_t>(lv1.size()), lv1_used);
   EXPECT_EQ(kit::GetLV4(termfix::U(summaries[0])).LV2NumBlks, 3);  // the titles fill two blocks
+}
+
+// The extractor, the sort and the merge use as many threads as the processors
+// they may use: held to one, they write the same level files.
+TEST_F(Pipeline, OneProcessorOrManyGiveTheSameLevelFiles) {
+  BuildIndexes();
+  std::map<std::string, std::string> many;
+  for (const char* ext : {".lv1", ".lv2", ".lv3", ".lv4"}) {
+    many[ext] = ReadFile(db(ext));
+    ASSERT_TRUE(std::remove(db(ext).c_str()) == 0) << ext;
+  }
+  BuildIndexes(true);
+  for (const char* ext : {".lv1", ".lv2", ".lv3", ".lv4"}) {
+    SCOPED_TRACE(ext);
+    EXPECT_FALSE(many[ext].empty());
+    EXPECT_TRUE(ReadFile(db(ext)) == many[ext]);
+  }
 }
 
 TEST_F(Pipeline, ConfigurationFromEitherLister) {

@@ -162,13 +162,13 @@ void BuildBothWaysAndCompare(const std::string& db) {
 
 TEST(TwoPathsTest, DriverAndBatchJobBuildTheSameDatabase) {
   std::string missing;
-  if (!KitBuilt(missing)) GTEST_SKIP() << "kit programs not built:" << missing;
+  ASSERT_TRUE(KitBuilt(missing)) << "kit programs not built:" << missing;
   BuildBothWaysAndCompare("DB");
 }
 
 TEST(TwoPathsTest, ShellCharactersInTheDatabaseNameAreJustCharacters) {
   std::string missing;
-  if (!KitBuilt(missing)) GTEST_SKIP() << "kit programs not built:" << missing;
+  ASSERT_TRUE(KitBuilt(missing)) << "kit programs not built:" << missing;
   for (const char* db : {"a;b", "$(touch${IFS}PWNED)", "x`touch${IFS}PWNED`"}) {
     SCOPED_TRACE(db);
     BuildBothWaysAndCompare(db);
@@ -177,7 +177,7 @@ TEST(TwoPathsTest, ShellCharactersInTheDatabaseNameAreJustCharacters) {
 
 TEST(TwoPathsTest, AWildcardDatabaseNameDeletesNoOtherFile) {
   std::string missing;
-  if (!KitBuilt(missing)) GTEST_SKIP() << "kit programs not built:" << missing;
+  ASSERT_TRUE(KitBuilt(missing)) << "kit programs not built:" << missing;
   KitDrive chain("*");
   for (const char* f : {"KEEP.LV1", "KEEP.LV2", "KEEP.VJD", "OTHER.LV4"}) WriteFile(chain.kit(f), "keep");
   RunResult a = kxtest::Run("vj_chain", {"DB.INF", "*", "DB.SCR"}, chain.kit(), chain.env());

@@ -1,7 +1,9 @@
 // VJFUSEC and VJFUSEN run as programs over SORTED.TXT files of 0 to 28 runs:
 // MERGED.TXT must hold exactly the records in key order, and the pass file and
-// SORTED.TXT must be left as the three-way passes left them. The fan-in-3
-// builds run the same table through the passes between the two pass files.
+// SORTED.TXT must be left as the three-way passes left them, though every file
+// is merged in one pass. The small builds run the same table with their output
+// handed to the writer in blocks of 7 records, shared among several workers and
+// merged in two steps past three runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,8 +30,8 @@ struct Variant {
 const Variant kVariants[] = {
     {"vjfusec", "VJFUSEC", kit::KeyOrder::Character, true},
     {"vjfusen", "VJFUSEN", kit::KeyOrder::Numeric, false},
-    {"vjfusec_fan3", "VJFUSEC", kit::KeyOrder::Character, true},
-    {"vjfusen_fan3", "VJFUSEN", kit::KeyOrder::Numeric, false},
+    {"vjfusec_small", "VJFUSEC", kit::KeyOrder::Character, true},
+    {"vjfusen_small", "VJFUSEN", kit::KeyOrder::Numeric, false},
 };
 
 RunResult Merge(const TempDir& dir, const char* program) {

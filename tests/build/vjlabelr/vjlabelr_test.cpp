@@ -197,10 +197,10 @@ TEST_F(Labelr, ScreenOfAConversion) {
   const std::string pad(10, ' ');
   EXPECT_NE(r.out.find("\n" + pad + " VJLABELR version 2.2:  Converts dBASE file to a TAGGED TEXT file.\n\n" +
                        pad + "Processing dBase data input file T.DBF\n" + pad + "Generating output file OUT.TAG\n\n" +
-                       pad + "RECORD\n"),
+                       pad + "RECORD 25\n"),
             std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("25 "), std::string::npos) << "the final record count";
+      << r.out << "\n(the final record count stands on the screen after RECORD)";
+  EXPECT_EQ(r.out.find("25 "), std::string::npos) << "nothing written past the screen";
 }
 
 TEST_F(Labelr, UsageScreen) {

@@ -3,10 +3,12 @@
 // input, at the run-size boundaries; the numeric order ranks numbers by value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "build/vjpluck/pluck_keys.h"
+#include "pipeline/cpus.h"
 #include "pipeline/term_files.h"
 #include "test_support.h"
 
@@ -58,6 +60,34 @@ TEST(TermSort, RunsAreSortedStretchesOfTheInput) {
         // The extract stays: the build deletes it.
         EXPECT_EQ(ReadFile(dir.file("XTRACTED.TXT")).size(), n * 40);
       }
+    }
+  }
+}
+
+// Enough runs for every worker to sort several batches while one thread writes
+// them in order (the small builds give each 720000 bytes a worker): held to one
+// processor or not, SORTED.TXT is the same, run by run the stable order of its
+// stretch of the input.
+TEST(TermSort, ManyRunsComeOutTheSameOnOneProcessorOrMany) {
+  const size_t n = 45 * 4500 + 1234;
+  const Variant kAll[] = {kVariants[0], kVariants[1], {"vjorderc_small", kit::KeyOrder::Character},
+                          {"vjordern_small", kit::KeyOrder::Numeric}};
+  for (const Variant& v : kAll) {
+    const std::vector<std::string> in = termfix::MakeRecords(n, v.order, Shape::Random, 3);
+    std::vector<std::string> want = in;
+    for (size_t from = 0; from < n; from += 4500)
+      std::stable_sort(want.begin() + static_cast<long>(from),
+                       want.begin() + static_cast<long>(std::min(n, from + 4500)),
+                       [&v](const std::string& a, const std::string& b) {
+                         return kit::CompareTermRecords(v.order, termfix::U(a), termfix::U(b)) < 0;
+                       });
+    for (bool one_cpu : {false, true}) {
+      SCOPED_TRACE(std::string(v.program) + (one_cpu ? " on one processor" : " on all"));
+      TempDir dir;
+      WriteFile(dir.file("XTRACTED.TXT"), termfix::Join(in));
+      RunResult r = cpus::Run(one_cpu, v.program, {}, dir.path(), {{"KX_DRIVES", "C=" + dir.path()}});
+      ASSERT_EQ(r.exit_code, 0) << r.out;
+      EXPECT_TRUE(ReadFile(dir.file("sorted.txt")) == termfix::Join(want));
     }
   }
 }

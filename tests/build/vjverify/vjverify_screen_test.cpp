@@ -68,7 +68,9 @@ TEST_F(VerifyScreen, PickTheFileAndKeepTheReportName) {
   h.key(13);  // TAGS.LST as offered
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(ReadFile(dir_.file("TAGS.LST")), kReport);
-  EXPECT_NE(out_.find("Data field tags:  1  "), std::string::npos) << out_;
+  EXPECT_NE(Headless::screen_utf8(0).find("\nData field tags:  1  "), std::string::npos)
+      << Headless::screen_utf8(0);
+  EXPECT_EQ(out_, "") << "the lines go through the screen";
 }
 
 TEST_F(VerifyScreen, SelectorCaptionAndSaveNamePrompt) {

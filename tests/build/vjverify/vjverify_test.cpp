@@ -75,7 +75,7 @@ TEST_F(Verify, ReportOfTagsAndFaultsInFileOrder) {
                      First(3, "EOR") + Ctrl(5, static_cast<long>(in.find('\t')), 9) +
                      Extra(6, static_cast<long>(in.find("{ab") + 1)) + First(6, "NOTE") + kTable + Count(2, "Body") +
                      Count(3, "EOR") + Count(1, "NOTE") + Count(2, "TITLE"));
-  EXPECT_NE(out_.find("\nData field tags:  4  \n\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("\nData field tags:  4\n"), std::string::npos) << out_;
   EXPECT_TRUE(ErrorFound());
 }
 
@@ -137,14 +137,14 @@ TEST_F(Verify, TagsPastTheTable) {
     }
     if (distinct > 512) events += Fmt("%7ld", distinct + 1) + "   " + name(distinct - 1) + "   TOO MANY TAGS\r\n";
     EXPECT_EQ(Check(in), kHeader + events + kTable + table);
-    EXPECT_NE(out_.find("\nData field tags:  512  \n\n"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("\nData field tags:  512\n"), std::string::npos) << out_;
     EXPECT_EQ(ErrorFound(), distinct > 512);
   }
 }
 
 TEST_F(Verify, EmptyInput) {
   EXPECT_EQ(Check(""), std::string(kHeader) + kTable);
-  EXPECT_NE(out_.find("\nData field tags:  0  \n\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("\nData field tags:  0\n"), std::string::npos) << out_;
   EXPECT_FALSE(ErrorFound());
 }
 
@@ -180,11 +180,10 @@ TEST_F(Verify, ScreenLines) {
   std::string in;
   for (int i = 0; i < 25; ++i) in += "{T}x{EOR}\r\n";
   Check(in);
-  EXPECT_NE(out_.find("Record: "), std::string::npos) << out_;
-  EXPECT_NE(out_.find("Bytes: "), std::string::npos) << out_;
-  EXPECT_NE(out_.find(Fmt("%7ld", static_cast<long>(in.size()))), std::string::npos) << out_;
-  EXPECT_NE(out_.find("     25"), std::string::npos) << "the final record count";
-  EXPECT_NE(out_.find("Data field tags:  2  "), std::string::npos) << out_;
+  // The lines go through the program's screen, which is what stays: row 1 with the
+  // final counts, the summary line below it (trailing blanks cut).
+  EXPECT_EQ(out_, "\nRecord: " + Fmt("%7ld", 25) + std::string(15, ' ') + "Bytes: " +
+                      Fmt("%7ld", static_cast<long>(in.size())) + "\nData field tags:  2\n");
 }
 
 TEST_F(Verify, UsageScreenForOneOrThreeArguments) {
@@ -204,13 +203,13 @@ TEST_F(Verify, UsageScreenForOneOrThreeArguments) {
 TEST_F(Verify, NamesThatDoNotOpen) {
   RunResult r = Run({"NONE.TAG", "OUT.LST"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("\nInput file not found. \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nInput file not found.\n"), std::string::npos) << r.out;
   EXPECT_FALSE(FileExists(dir_.file("OUT.LST")));
 
   WriteFile(dir_.file("IN.TAG"), "{T}");
   r = Run({"IN.TAG", "NODIR\\OUT.LST"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("\nCould not open NODIR\\OUT.LST. \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nCould not open NODIR\\OUT.LST.\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
