@@ -67,6 +67,9 @@ int kb_read() {
   }
   DosKey key = k.buffer.front();
   k.buffer.pop_front();
+  // A key taken ends a run of idle polls: the mouse reads the program makes while it
+  // acts on the key are not a polling loop to put to sleep.
+  mouse_note_wait();
   if (key.ch != 0) return key.ch;
   k.scan_next = key.scan;
   return 0;

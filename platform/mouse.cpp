@@ -19,8 +19,11 @@ constexpr int kMickeysPerCellX = 8;
 constexpr int kMickeysPerCellY = 16;
 // Driver calls in a row, with nothing pending and no key-waiting test between them,
 // after which the program is taken to be waiting on the driver alone (a loop that
-// waits for a release): the backend is then asked to wait for input.
-constexpr int kDriverPollsBeforeWait = 4;
+// waits for a release): the backend is then asked to wait for input. A round of a
+// routine's reading is up to three calls (both release counts and the motion), and a
+// program acting on a key may make a few such rounds before it polls again, so the
+// run is long enough that those are not taken for a loop.
+constexpr int kDriverPollsBeforeWait = 16;
 
 struct Driver {
   bool present = true;

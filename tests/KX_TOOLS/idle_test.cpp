@@ -81,3 +81,22 @@ TEST(Idle, AClockReadingMakesTheNextWaitTimed) {
 }
 
 }  // namespace
+
+// Mended fault: the reads of a prompt's own loop were counted with the read a
+// program makes once the prompt has its Enter (a save prompt drops the mouse
+// counts before it writes), so that read waited for the next key and the file was
+// written only then. A key taken ends the idle polling; the read after it is one.
+TEST(Idle, AReadOfTheMouseAfterAKeyDoesNotWait) {
+  Headless h;
+  h.key('X').key(13).key(27);
+  char buf[81] = "";
+  STR_EDIT(0, 5, 5, 0x17, buf, 0, 20);
+  EXPECT_STREQ(buf, "X");
+  const int waits = h.input_waits() + h.timed_waits();
+  for (int i = 0; i < 3; ++i) {  // the prompt's own drop, the caller's, one more
+    int16_t left = 0, right = 0, hm = 0, vm = 0;
+    M_RETURN(&left, &right, &hm, &vm);
+  }
+  EXPECT_EQ(h.input_waits() + h.timed_waits(), waits) << "the reads waited for input";
+  EXPECT_EQ(h.steps_left(), 1u) << "a read after the prompt took the next key";
+}
