@@ -111,7 +111,11 @@ int KxAnnual() {
   Files files;
   files.in_txtfile = plat::dos_fopen("XTRACTED.TXT", "rb");
   files.in_datfile = plat::dos_fopen("YEARS.DAT", "rb");
-  files.outfile = plat::dos_fopen(yrsname, "wb");
+  // Mended fault: a run whose YEARS.DAT turns out faulty used to leave an older
+  // year table of that name cut to nothing. The table is opened without cutting it
+  // and is cut only once the header and the extract have passed their checks.
+  files.outfile = plat::dos_fopen(yrsname, "r+b");
+  if (!files.outfile) files.outfile = plat::dos_fopen(yrsname, "wb");
   if (!files.in_txtfile) SHOWSTR(0, 6, 2, kRed, " Can't open XTRACTED.TXT file. ");
   if (!files.in_datfile) SHOWSTR(0, 7, 2, kRed, " Can't open YEARS.DAT file. ");
   if (!files.outfile) {
@@ -144,6 +148,8 @@ int KxAnnual() {
     Stop(files);
   }
 
+  plat::truncate_file(files.outfile, 0);
+  std::rewind(files.outfile);
   unsigned char head[6];
   kit::put16(head, nrecs);
   kit::put16(head + 2, nyears);

@@ -173,7 +173,7 @@ TEST_F(Annual, FaultyYearLines) {
 }
 
 // A header line that is not three numbers, or whose number of years no year line
-// can hold, is named on rows 6 and 7 and leaves the year table empty.
+// can hold, is named on rows 6 and 7 and writes no year table.
 TEST_F(Annual, FaultyHeaderLines) {
   const std::string three = " Error:  The first line of YEARS.DAT must hold three numbers: numrecs, ";
   const struct {
@@ -201,6 +201,16 @@ TEST_F(Annual, FaultyHeaderLines) {
     EXPECT_EQ(Headless::attrs(0, 7, 2, 10), std::string(10, '\x47'));
     EXPECT_EQ(ReadFile(dir_.file("H.YRS")), "");
     EXPECT_EQ(out_, "");
+  }
+  // An older year table of the name is kept whole.
+  const std::string older = Le16(1) + Le16(1) + Le16(1990) + Hit(9, 0) + "*";
+  for (const char* years : {"abc def\r\n", "2 0 1990\r\n\r\n\r\n", "3 1 1990\r\n*\r\n*\r\n*\r\n"}) {
+    SCOPED_TRACE(years);
+    WriteFile(dir_.file("H.YRS"), older);
+    Inputs(Term(9, 0) + Term(9, 9), years);
+    Headless h;
+    EXPECT_EQ(Run(h, "H\r"), 0);
+    EXPECT_EQ(ReadFile(dir_.file("H.YRS")), older);
   }
   // 999 years is the most a year line holds.
   const std::string line(999, '*');
@@ -233,6 +243,7 @@ TEST_F(Annual, ExtractorsPaddingEntryAfterWholeSortChunks) {
     }
     extract += Term(9, 0);
     Inputs(extract, years);
+    std::remove(dir_.file("P.YRS").c_str());
     Headless h;
     EXPECT_EQ(Run(h, "P\r"), 0);
     const size_t size = ReadFile(dir_.file("P.YRS")).size();
