@@ -32,9 +32,13 @@ if [ -n "$missing" ]; then
 fi
 
 # Copies a file unless the target already holds the same bytes, so that an
-# unchanged input keeps its date and does not make its database look stale.
+# unchanged input keeps its date and does not make its database look stale. The
+# copy is renamed over the target: a program of the kit folder that is running
+# (a search left open in another terminal) cannot be written over ("Text file
+# busy"), but it can be replaced, and it goes on running from the old file.
 put() {
-  cmp -s "$1" "$2" 2>/dev/null || cp "$1" "$2"
+  cmp -s "$1" "$2" 2>/dev/null && return
+  cp "$1" "$2.part" && mv -f "$2.part" "$2"
 }
 
 # Drive C of the demo is the demo folder: the kit lives and works in C:\KXFORGE

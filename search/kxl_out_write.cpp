@@ -28,7 +28,6 @@ constexpr int kMemoBlock = 512;
 constexpr int kMemoLine = 60;        // long character memos get a line break near here
 constexpr int kHitBlockBytes = kOutHitsPerBlock * kit::kHitEntrySize;
 const char kAsciiSep[] = "\r\n            ";   // CR LF and the name column's indent
-const char kDelimSep[] = " ";
 
 struct Entry {
   int num;
@@ -226,13 +225,18 @@ void PutItem(std::string& out, const std::string& v, bool always) {
   out += q;
 }
 
+// Mended fault: a delimited record is one line, so the 60-column breaks of the
+// text formats only put blanks into its values (two at a break between words,
+// one inside a word where none was in reach: an e-mail address came back as
+// "pkg-g nome-maintainers@..."). Every value is written whole; the NULs between
+// the lines of c and M values become one blank each.
 void WriteDelimited(std::string& out, const ParsedRec& pr) {
   bool first = true;
   WalkFields(pr, [&](int f, const Entry* e) {
     if (!first) out += ',';
     first = false;
     std::string v;
-    if (e != nullptr) PutValue(v, Fields[f], *e, kDelimSep);
+    if (e != nullptr) Put(v, e->d, e->len);
     PutItem(out, v, Fields[f].Type != 'N');
   });
 }

@@ -4,6 +4,10 @@
 // makes, keeping saved search sets, outputs and the databases they were made for.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -155,6 +159,29 @@ TEST_F(Demo, ASecondRunKeepsTheUsersFilesAndUnchangedDatabases) {
   EXPECT_GT(ReadFile(built[0]).size(), old_vjd.size());
   EXPECT_EQ(std::filesystem::last_write_time(built[1]), before[1]);
   for (const auto& f : mine) EXPECT_EQ(ReadFile(f.first), f.second) << f.first;
+}
+
+// A search left open in another terminal runs the kit folder's kxlocate; a new
+// build of the programs still replaces it, and the running one goes on.
+TEST_F(Demo, ARunningProgramOfTheKitIsReplaced) {
+  ASSERT_EQ(RunDemo().exit_code, 0);
+  const std::string busy = kit() + "/kxlocate";
+  std::filesystem::copy_file("/bin/sleep", busy, std::filesystem::copy_options::overwrite_existing);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(busy.c_str(), "kxlocate", "60", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 100 && ReadFile("/proc/" + std::to_string(pid) + "/comm").rfind("kxlocate", 0) != 0; ++i)
+    usleep(10000);
+  RunResult again = RunDemo();
+  EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+  EXPECT_EQ(ReadFile(busy), ReadFile(std::string(KX_BIN_DIR) + "/kxlocate"));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);   // still running from the file it started from
+  kill(pid, SIGTERM);
+  waitpid(pid, &status, 0);
 }
 
 }  // namespace
