@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets: first each target's regression inputs (fuzz/regress/<target>/),
-# then the fuzzer for a set time over its seeds (fuzz/corpus/<target>/) and what earlier
-# runs found (out/fuzz/corpus/<target>/), several targets at once. Any crash, leak,
+# then the fuzzer for a set time (in sessions of at most 120 s) over its seeds
+# (fuzz/corpus/<target>/) and what earlier runs found (out/fuzz/corpus/<target>/),
+# several targets at once. Any crash, leak,
 # sanitizer report or input running over 10 s fails the run; what showed it is kept
 # in out/fuzz/findings/<target>/ and named in the summary.
 #
@@ -41,11 +42,17 @@ run_one() {
   if [ ${#regress[@]} -gt 0 ]; then
     "$bin" "${opts[@]}" "${regress[@]}" >> "$log" 2>&1 || status=$?
   fi
-  if [ "$status" = 0 ]; then
-    local fuzz_opts=("${opts[@]}" -max_total_time="$seconds")
-    [ "$seed" != 0 ] && fuzz_opts+=(-seed="$seed")
+  # A program's fatal exit leaves its memory to the process's end, so a long run is
+  # cut into sessions of at most 120 s, each a new process over the corpus so far.
+  local left=$seconds session=0
+  while [ "$status" = 0 ] && [ "$left" -gt 0 ]; do
+    local chunk=$(( left < 120 ? left : 120 ))
+    local fuzz_opts=("${opts[@]}" -max_total_time="$chunk")
+    [ "$seed" != 0 ] && fuzz_opts+=(-seed=$(( seed + session )))
     "$bin" "${fuzz_opts[@]}" "$work" "$repo/fuzz/corpus/$t" >> "$log" 2>&1 || status=$?
-  fi
+    left=$(( left - chunk ))
+    session=$(( session + 1 ))
+  done
   rm -rf "$out/tmp/$t"
   local execs
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
