@@ -271,6 +271,12 @@ int main(int argc, char** argv) {
     const fs::path dir = work / (std::to_string(mb) + "MB");
     fs::remove_all(dir);
     const uint64_t bytes = Generate(dir, static_cast<uint64_t>(mb) << 20);
+    // The corpus goes to disk before the first build: its dirty pages would
+    // else hold back whichever writes first, charging the writeback of the
+    // generator's 2 GB to one kit step (at 1 GB the first sort on threads took
+    // 0.7 s where on one processor, later, it took 0.25 s).
+    fs::current_path(dir);
+    run.Run("/bin/sync", {}, false);
     std::vector<double> kit_wall, kit_cpu, kit_peak, fts_wall, fts_cpu, fts_peak;
     std::map<std::string, std::vector<double>> step_wall, step_wall1, step_cpu, step_cpu1;
     std::vector<std::string> order;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "build/common/keys.h"
+#include "build/common/keysort.h"
 #include "build/common/pipefile.h"
 #include "build/common/terms.h"
 #include "platform/dosfs.h"
@@ -51,8 +52,9 @@ constexpr int kRangesPerWorker = 4;          // ranges of keys taken by the work
 #ifndef VJFUSE_FAN_IN
 #define VJFUSE_FAN_IN 64
 #endif
-constexpr int kFanIn = VJFUSE_FAN_IN;        // more runs are merged in two steps
-constexpr int64_t kMaxRangeRecords = 1 << 20;   // the work buffer of a two-step range: 40 MB
+constexpr int kFanIn = VJFUSE_FAN_IN;        // more runs are gathered and sorted
+// A gathered range is sorted mostly within the processor's caches: 2 x 2.6 MB of records.
+constexpr int64_t kMaxRangeRecords = 1 << 16;
 constexpr int64_t R = kit::kTermRecSize;
 #ifndef VJFUSE_STREAM_RECORDS
 #define VJFUSE_STREAM_RECORDS 32
@@ -119,10 +121,9 @@ struct Span {
 
 // One worker's merge of one range of keys: its stretch of every run, written
 // from `out_at` on. Equal keys leave in run order, so the output is exactly the
-// stretch of the whole merge that holds the range's keys. Many runs are merged
-// in two steps, groups of kFanIn runs into a work buffer and then the groups:
-// the trees and the streams' heads of each step then stay in the processor's
-// caches, where one tree over thousands of runs would miss them at every level.
+// stretch of the whole merge that holds the range's keys. Many runs are
+// gathered and sorted instead: a tree over thousands of runs would miss the
+// processor's caches at every level.
 class Merger {
  public:
   explicit Merger(kit::BlockWriter& writer) : writer_(writer) {}
@@ -144,23 +145,28 @@ class Merger {
     if (k <= kFanIn) {
       Tree(spans, emit);
     } else {
+      // Many runs: the range's stretches side by side in run order, sorted
+      // stably by key, are the merge's output (equal keys in run order), for
+      // far fewer comparisons than a tree over thousands of runs.
       if (work_records_ < total) {   // not zero-filled: written before it is read
-        work_.reset(new unsigned char[static_cast<size_t>(total * R)]);
-        work_records_ = total;
+        work_records_ = total + total / 4;
+        work_.reset(new unsigned char[static_cast<size_t>(2 * work_records_ * R)]);
       }
-      unsigned char* to = work_.get();
-      std::vector<Span> groups;
-      for (int g = 0; g < k; g += kFanIn) {
-        const std::vector<Span> group(spans.begin() + g, spans.begin() + std::min(k, g + kFanIn));
-        unsigned char* const first = to;
-        Tree(group, [&to](const unsigned char* rec) {
-          std::memcpy(to, rec, R);
-          to += R;
-          return true;
-        });
-        groups.push_back({first, to});
+      unsigned char* const gathered = work_.get();
+      unsigned char* to = gathered;
+      for (const Span& sp : spans) {
+        std::memcpy(to, sp.from, static_cast<size_t>(sp.end - sp.from));
+        to += sp.end - sp.from;
       }
-      Tree(groups, emit);
+      unsigned char* const sorted = gathered + work_records_ * R;
+      sorter_.Sort(gathered, static_cast<size_t>(total), sorted);
+      for (int64_t at = 0, bytes = total * R; at < bytes && block_;) {
+        const int64_t n = std::min<int64_t>(bytes - at, static_cast<int64_t>(writer_.block_bytes() - block_->size));
+        std::memcpy(block_->data + block_->size, sorted + at, static_cast<size_t>(n));
+        block_->size += static_cast<size_t>(n);
+        at += n;
+        if (block_->size == writer_.block_bytes()) Flush(true);
+      }
     }
     if (!block_) return false;   // a write failed
     Flush(false);
@@ -259,6 +265,7 @@ class Merger {
   int64_t work_records_ = 0;
   std::vector<Node> tree_;
   int k_ = 0;
+  kit::KeySorter<kOrder> sorter_;
 };
 
 // The one pass: all runs of the mapped SORTED.TXT merged into `out`. A large
@@ -273,7 +280,7 @@ bool MergeAll(const unsigned char* in, int64_t total, FILE* out) {
   auto run_count = [total](int s) { return std::min(kSortedRun, total - static_cast<int64_t>(s) * kSortedRun); };
   const int workers = kit::WorkerCount(total / kRecordsPerWorker);
   // Ranges enough for the workers to take in turn, and small enough for the work
-  // buffer of a two-step merge.
+  // buffers of a gathered range.
   const int parts = static_cast<int>(std::max<int64_t>(workers > 1 ? kRangesPerWorker * workers : 1,
                                                        (total + kMaxRangeRecords - 1) / kMaxRangeRecords));
   // bounds[p][s]: the records of run s below range p.
@@ -284,7 +291,7 @@ bool MergeAll(const unsigned char* in, int64_t total, FILE* out) {
     // The runs hold alike spread keys, so the samples of each run are taken at
     // places shifted by a phase of their own: fixed places would give keys
     // bunched about a few quantiles of every run.
-    const int64_t per_run = std::max(2, std::min(64, 16384 / k));
+    const int64_t per_run = std::max<int64_t>(2, std::min<int64_t>(64, std::max(16384, 32 * parts) / k));
     std::vector<Split> samples;
     for (int s = 0; s < k; ++s) {
       const int64_t phase = (static_cast<uint32_t>(s) * 2654435761u) >> 22;   // 0 to 1023

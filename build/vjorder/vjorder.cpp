@@ -6,7 +6,8 @@
 // the old three-chunk sort and merge made it; one sort of the stretch gives the
 // same run (records of equal keys keep their extract order, which the old sort
 // left free) without the hand quicksort's quadratic time on sorted input. The
-// sort is a radix sort on the key bytes, as it must handle many equal words.
+// sort is a radix sort on the key bytes (build/common/keysort.h), as it must
+// handle many equal words.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "build/common/keys.h"
+#include "build/common/keysort.h"
 #include "build/common/pipefile.h"
 #include "build/common/terms.h"
 #include "platform/dosfs.h"
@@ -44,72 +46,6 @@ static constexpr int64_t kReleaseBatches = 48;   // the extract's pages are let 
 static const char* const kInName = "xtracted.txt";
 static const char* const kOutName = "sorted.txt";
 
-namespace {
-
-// A record's place in its stretch and the first 8 bytes of its sort key (the
-// class byte and key bytes 0 to 6), which decide the order of most words.
-struct Item {
-  uint64_t head;
-  uint32_t at;
-};
-
-// Sorts a stretch by key, equal keys in their order of input. A stable radix
-// sort over the 8 bytes of the items' key heads, lowest byte first, skips every
-// byte that all keys share; then each group of equal heads whose keys differ
-// further is put in order by the rest of the key, stably. Keys of many equal
-// words cost no comparisons, and short words none at all.
-struct RunSorter {
-  std::vector<kit::SortKey> keys = std::vector<kit::SortKey>(kRunRecords);
-  std::vector<Item> items = std::vector<Item>(kRunRecords);
-  std::vector<Item> spare = std::vector<Item>(kRunRecords);
-
-  void Sort(const unsigned char* in, size_t n, unsigned char* out) {
-    if (n == 0) return;
-    static thread_local size_t count[8][256];
-    std::memset(count, 0, sizeof count);
-    for (size_t i = 0; i < n; ++i) {
-      keys[i] = kit::MakeSortKey(kOrder, &in[i * kit::kTermRecSize + kit::kWrdDataSize]);
-      const uint64_t h = keys[i].w[0];
-      items[i] = {h, static_cast<uint32_t>(i)};
-      for (int b = 0; b < 8; ++b) ++count[b][(h >> (8 * b)) & 0xFF];
-    }
-    Item* from = items.data();
-    Item* to = spare.data();
-    for (int b = 0; b < 8; ++b) {
-      size_t* c = count[b];
-      if (c[(from[0].head >> (8 * b)) & 0xFF] == n) continue;   // one digit for all
-      size_t sum = 0;
-      for (int d = 0; d < 256; ++d) {
-        const size_t k = c[d];
-        c[d] = sum;
-        sum += k;
-      }
-      for (size_t i = 0; i < n; ++i) to[c[(from[i].head >> (8 * b)) & 0xFF]++] = from[i];
-      std::swap(from, to);
-    }
-    for (size_t i = 0; i < n;) {
-      size_t j = i + 1;
-      while (j < n && from[j].head == from[i].head) ++j;
-      if (j - i > 1) SortTails(from + i, from + j);
-      i = j;
-    }
-    for (size_t i = 0; i < n; ++i)
-      std::memcpy(&out[i * kit::kTermRecSize], &in[from[i].at * kit::kTermRecSize], kit::kTermRecSize);
-  }
-
- private:
-  // A group of equal heads, in input order: by the rest of the key, stably.
-  void SortTails(Item* first, Item* last) {
-    const kit::SortKey& k0 = keys[first->at];
-    bool same = true;
-    for (Item* p = first + 1; p < last && same; ++p) same = keys[p->at] == k0;
-    if (same) return;
-    std::stable_sort(first, last, [this](const Item& x, const Item& y) { return keys[x.at] < keys[y.at]; });
-  }
-};
-
-}  // namespace
-
 int main() {
   FILE* in = plat::dos_fopen(kInName, "rb");
   if (!in) kit::PipeFail(kProgram, kit::PipeFault::OpenInput, kInName);
@@ -138,7 +74,7 @@ int main() {
   std::atomic<int64_t> next{0};
   std::atomic<bool> read_fault{false};
   kit::RunWorkers(workers, [&](int) {
-    RunSorter sorter;
+    kit::KeySorter<kOrder> sorter;
     std::vector<unsigned char> inbuff(mapped ? 0 : static_cast<size_t>(kRunBytes));
     for (;;) {
       kit::BlockWriter::Block* b = writer.Take();   // before the batch: see BlockWriter

@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/dosfs_extra.h"
+#include "platform/filemap.h"
 
 namespace {
 
@@ -217,11 +218,13 @@ class Batches {
     }
   }
 
-  // Room for a record of up to kMaxRecLen bytes; Add puts it in the batch.
+  // Room for a record of up to kMaxRecLen bytes; Add puts it in the batch,
+  // from there or from where it lies in a mapping of the data file, which
+  // must stay until the batch is written.
   unsigned char* Room() { return &sets_[cur_].raw[sets_[cur_].fill]; }
-  void Add(int64_t offset, int64_t rec_len) {
+  void Add(int64_t offset, int64_t rec_len, const unsigned char* rec) {
     Set& set = sets_[cur_];
-    set.recs.push_back({offset, rec_len, set.fill});
+    set.recs.push_back({offset, rec_len, set.fill, rec});
     set.fill += static_cast<size_t>(rec_len);
     if (set.fill >= kBytes) Turn();
   }
@@ -237,7 +240,8 @@ class Batches {
   struct Rec {
     int64_t offset;
     int64_t len;
-    size_t at;
+    size_t at;   // the batch's bytes before it
+    const unsigned char* data;
   };
   struct Set {
     std::vector<unsigned char> raw;
@@ -266,7 +270,7 @@ class Batches {
       auto share = [&now](int w) {
         Extractor& x = now.extractors[static_cast<size_t>(w)];
         for (size_t i = now.first[static_cast<size_t>(w)]; i < now.first[static_cast<size_t>(w) + 1]; ++i)
-          x.Record(now.recs[i].offset, now.recs[i].len, &now.raw[now.recs[i].at]);
+          x.Record(now.recs[i].offset, now.recs[i].len, now.recs[i].data);
       };
       if (shares == 1) {
         share(0);
@@ -308,13 +312,46 @@ class Batches {
   size_t last_terms_ = 0;
 };
 
-// Reads exactly n bytes; false at a clean end before the first byte.
+// The data file read from the front: through a read-only mapping, which spares
+// the copy of every byte through the stream's buffer, or where it cannot be
+// mapped through the stream.
 enum class ReadResult { Ok, End, Cut };
-ReadResult ReadExact(FILE* f, unsigned char* buf, size_t n) {
-  const size_t got = std::fread(buf, 1, n, f);
-  if (got == n) return ReadResult::Ok;
-  return got == 0 ? ReadResult::End : ReadResult::Cut;
-}
+class VjdReader {
+ public:
+  explicit VjdReader(FILE* f) : f_(f), mapped_(view_.open(f)) {
+    if (!mapped_) {
+      buf_.resize(1 << 20);
+      std::setvbuf(f, reinterpret_cast<char*>(buf_.data()), _IOFBF, buf_.size());
+    }
+  }
+  bool mapped() const { return mapped_; }
+  // The next n bytes where they lie in the mapping; nullptr past its end.
+  const unsigned char* Take(size_t n) {
+    if (static_cast<int64_t>(n) > view_.size() - at_) return nullptr;
+    at_ += static_cast<int64_t>(n);
+    return view_.data() + at_ - static_cast<int64_t>(n);
+  }
+  // Exactly n bytes; End at a clean end before the first byte.
+  ReadResult Read(unsigned char* buf, size_t n) {
+    size_t got = 0;
+    if (mapped_) {
+      got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), view_.size() - at_));
+      std::memcpy(buf, view_.data() + at_, got);
+      at_ += static_cast<int64_t>(got);
+    } else {
+      got = std::fread(buf, 1, n, f_);
+    }
+    if (got == n) return ReadResult::Ok;
+    return got == 0 ? ReadResult::End : ReadResult::Cut;
+  }
+
+ private:
+  FILE* f_;
+  plat::FileView view_;
+  bool mapped_;
+  int64_t at_ = 0;
+  std::vector<unsigned char> buf_;
+};
 
 }  // namespace
 
@@ -368,8 +405,7 @@ int main(int argc, char** argv) {
   for (const Request& rq : requests) plat::con_write(kit::Num(rq.field) + " ");
   plat::con_write("\n\nRecord ");
 
-  std::vector<unsigned char> io_buf(1 << 20);
-  std::setvbuf(vjd, reinterpret_cast<char*>(io_buf.data()), _IOFBF, io_buf.size());
+  VjdReader reader(vjd);
   std::setvbuf(ext, nullptr, _IONBF, 0);  // the batches are written whole
   Batches batch(DataFields, requests, stop, ext);
   auto show_count = [](long n) {
@@ -393,12 +429,12 @@ int main(int argc, char** argv) {
   for (;; ++NumRecs) {
     if (NumRecs % 100 == 0) show_count(NumRecs);
     unsigned char head[4 * kMaxRecFields];
-    const ReadResult rr = ReadExact(vjd, head, 2);
+    const ReadResult rr = reader.Read(head, 2);
     if (rr == ReadResult::End) break;
     if (rr == ReadResult::Cut) bad_file();
     const int n = kit::get16(head);
     if (n < 0 || n > kMaxRecFields) bad_file();
-    if (n > 0 && ReadExact(vjd, head, 4 * static_cast<size_t>(n)) != ReadResult::Ok) bad_file();
+    if (n > 0 && reader.Read(head, 4 * static_cast<size_t>(n)) != ReadResult::Ok) bad_file();
     int64_t data_len = 0;
     for (int i = 0; i < n; ++i) {
       const int16_t len = kit::get16(head + 4 * i + 2);
@@ -407,13 +443,20 @@ int main(int argc, char** argv) {
     }
     const int64_t rec_len = 2 + 4 * n + data_len;
     if (rec_len > kMaxRecLen || offset + rec_len > vjd_len || offset > INT32_MAX) bad_file();
-    unsigned char* raw = batch.Room();
-    kit::put16(raw, static_cast<int16_t>(n));
-    std::memcpy(raw + 2, head, 4 * static_cast<size_t>(n));
-    if (data_len > 0 &&
-        ReadExact(vjd, raw + 2 + 4 * n, static_cast<size_t>(data_len)) != ReadResult::Ok)
-      bad_file();
-    batch.Add(offset, rec_len);
+    if (reader.mapped()) {
+      // The record is extracted where it lies: its data is read once, by the extractor.
+      const unsigned char* data = reader.Take(static_cast<size_t>(data_len));
+      if (!data) bad_file();
+      batch.Add(offset, rec_len, data - 2 - 4 * n);
+    } else {
+      unsigned char* raw = batch.Room();
+      kit::put16(raw, static_cast<int16_t>(n));
+      std::memcpy(raw + 2, head, 4 * static_cast<size_t>(n));
+      if (data_len > 0 &&
+          reader.Read(raw + 2 + 4 * n, static_cast<size_t>(data_len)) != ReadResult::Ok)
+        bad_file();
+      batch.Add(offset, rec_len, raw);
+    }
     offset += rec_len;
   }
   show_count(NumRecs);
