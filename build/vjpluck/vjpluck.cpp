@@ -336,7 +336,7 @@ class VjdReader {
     size_t got = 0;
     if (mapped_) {
       got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), view_.size() - at_));
-      std::memcpy(buf, view_.data() + at_, got);
+      if (got > 0) std::memcpy(buf, view_.data() + at_, got);  // an empty file maps to no address
       at_ += static_cast<int64_t>(got);
     } else {
       got = std::fread(buf, 1, n, f_);

@@ -166,6 +166,12 @@ TEST_F(Pluck, NoPaddingRecordAfterAWholeNumberOfChunks) {
   ASSERT_EQ(Run({"T.VJD", "T.SCR", "4"}).exit_code, 0);
   EXPECT_TRUE(FileExists(dir_.file("XTRACTED.TXT")));
   EXPECT_EQ(Get("XTRACTED.TXT"), "");
+
+  // So does an empty data file, which maps to no address at all.
+  Data({});
+  ASSERT_EQ(Get("T.VJD"), "");
+  ASSERT_EQ(Run({"T.VJD", "T.SCR", "0"}).exit_code, 0);
+  EXPECT_EQ(Get("XTRACTED.TXT"), "");
 }
 
 TEST_F(Pluck, ScreenLines) {
