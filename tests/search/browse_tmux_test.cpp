@@ -20,9 +20,9 @@ TEST(BrowseTerminal, IdleMenuSleepsAndAHeldGotoClickLeavesThePromptOpen) {
   kxfix::TestDb db;
   std::vector<std::string> records;
   for (int i = 1; i <= 5; ++i) records.push_back("{TITLE}Salt marsh " + std::to_string(i) + "\n");
-  kxfix::DbSpec spec;
-  spec.fields = {{"TITLE", 'C'}};
-  ASSERT_TRUE(db.Build(records, spec)) << db.log();
+  kxfix::DbSpec layout;
+  layout.fields = {{"TITLE", 'C'}};
+  ASSERT_TRUE(db.Build(records, layout)) << db.log();
   kxtest::TmuxPane t(tmux, 80, 25, {kxtest::BinPath("kxlocate"), "DB", "C"}, {"KX_DRIVES=" + db.drive_map()},
                      db.kit_dir());
   ASSERT_TRUE(t.ok());
