@@ -14,6 +14,7 @@
 #include "search/sorthits.h"
 
 using sorthits::HitOffset;
+using sorthits::SortKey;
 using sorthits::HitWord;
 using sorthits::kBlockBytes;
 using sorthits::kBlockEntries;
@@ -328,11 +329,6 @@ void AddToList(long& off0, const unsigned char* entry) {
   }
   std::memcpy(WB[0] + off0, entry, kEntry);
   off0 += kEntry;
-}
-
-uint64_t SortKey(const unsigned char* e) {
-  return static_cast<uint64_t>(HitOffset(e)) << 32 | static_cast<uint64_t>(HitWord(e)) << 16 |
-         static_cast<uint64_t>(e[6] | e[7] << 8);
 }
 
 // One term's postings in (VjdOffset, WordNum) order, read forward only: a list of at

@@ -16,6 +16,7 @@
 
 using sorthits::HitOffset;
 using sorthits::HitWord;
+using sorthits::SortKey;
 using sorthits::IsEndMarker;
 using sorthits::kBlockBytes;
 using sorthits::kBufferMarkBytes;
@@ -49,14 +50,6 @@ int32_t HITS = 0;
 uint64_t SortKeys[sorthits::kBlockEntries];
 uint64_t MergeKeys[sorthits::kBlockEntries];
 
-// (VjdOffset, WordNum, RecLen) as one number, from the entry read as one little-endian word.
-inline uint64_t SortKey(const unsigned char* e) {
-  const uint64_t v = static_cast<uint64_t>(e[0]) | static_cast<uint64_t>(e[1]) << 8 | static_cast<uint64_t>(e[2]) << 16 |
-                     static_cast<uint64_t>(e[3]) << 24 | static_cast<uint64_t>(e[4]) << 32 |
-                     static_cast<uint64_t>(e[5]) << 40 | static_cast<uint64_t>(e[6]) << 48 |
-                     static_cast<uint64_t>(e[7]) << 56;
-  return v << 32 | (v >> 32 & 0xFFFF) << 16 | v >> 48;
-}
 
 void PutSortKey(unsigned char* e, uint64_t k) {
   for (int b = 0; b < 4; ++b) e[b] = static_cast<unsigned char>(k >> (32 + 8 * b));

@@ -22,6 +22,14 @@ inline uint32_t HitOffset(const unsigned char* e) {
          static_cast<uint32_t>(e[3]) << 24;
 }
 inline uint16_t HitWord(const unsigned char* e) { return static_cast<uint16_t>(e[4] | e[5] << 8); }
+// (VjdOffset, WordNum, RecLen) as one number, from the entry read as one little-endian word.
+inline uint64_t SortKey(const unsigned char* e) {
+  const uint64_t v = static_cast<uint64_t>(e[0]) | static_cast<uint64_t>(e[1]) << 8 | static_cast<uint64_t>(e[2]) << 16 |
+                     static_cast<uint64_t>(e[3]) << 24 | static_cast<uint64_t>(e[4]) << 32 |
+                     static_cast<uint64_t>(e[5]) << 40 | static_cast<uint64_t>(e[6]) << 48 |
+                     static_cast<uint64_t>(e[7]) << 56;
+  return v << 32 | (v >> 32 & 0xFFFF) << 16 | v >> 48;
+}
 // An end marker has 0xFFFF in the high half of its VjdOffset; nothing else is looked at.
 inline bool IsEndMarker(const unsigned char* e) { return e[2] == 0xFF && e[3] == 0xFF; }
 
