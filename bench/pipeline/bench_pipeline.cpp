@@ -129,6 +129,16 @@ struct Cost {
   }
 };
 
+// Children start in the platform's current directory, which follows the host's
+// working folder only when the drive map is read; a build maps drive C to its
+// corpus folder, so every move outside a build reads the map again, else the next
+// size's children would start in the folder of the size before, removed by then.
+void Enter(const fs::path& dir) {
+  fs::current_path(dir);
+  const char* map = std::getenv("KX_DRIVES");
+  plat::set_drive_map(map ? map : "");
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -215,7 +225,7 @@ Cost Build(Runner& run, const fs::path& dir, bool one_cpu, std::map<std::string,
 // FTS5 over the same records and fields, as fast as it goes: no journal, no
 // sync, one transaction, then the index merged into one segment.
 Cost Fts(Runner& run, const std::string& sqlite, const fs::path& dir) {
-  fs::current_path(dir);
+  Enter(dir);
   fs::remove("fts.db");
   Cost c = run.Run(sqlite, {"fts.db", "PRAGMA journal_mode=OFF;", "PRAGMA synchronous=OFF;",
                             "CREATE VIRTUAL TABLE rec USING fts5(title, author, year, subject, body);",
@@ -275,7 +285,7 @@ int main(int argc, char** argv) {
     // else hold back whichever writes first, charging the writeback of the
     // generator's 2 GB to one kit step (at 1 GB the first sort on threads took
     // 0.7 s where on one processor, later, it took 0.25 s).
-    fs::current_path(dir);
+    Enter(dir);
     run.Run("/bin/sync", {}, false);
     std::vector<double> kit_wall, kit_cpu, kit_peak, fts_wall, fts_cpu, fts_peak;
     std::map<std::string, std::vector<double>> step_wall, step_wall1, step_cpu, step_cpu1;
@@ -319,10 +329,10 @@ int main(int argc, char** argv) {
       std::printf("%-12s %9.3f %9.3f %9.3f %9.3f\n", name.c_str(), Median(step_wall[name]),
                   Median(step_wall1[name]), Median(step_cpu[name]), Median(step_cpu1[name]));
     std::fflush(stdout);
-    fs::current_path(work);
+    Enter(work);
     if (!std::getenv("KX_BENCH_KEEP")) fs::remove_all(dir);
   }
-  fs::current_path(work.parent_path());
+  Enter(work.parent_path());
   if (!std::getenv("KX_BENCH_KEEP")) fs::remove_all(work);
   return 0;
 }
