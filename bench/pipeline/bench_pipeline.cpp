@@ -129,14 +129,12 @@ struct Cost {
   }
 };
 
-// Children start in the platform's current directory, which follows the host's
-// working folder only when the drive map is read; a build maps drive C to its
-// corpus folder, so every move outside a build reads the map again, else the next
-// size's children would start in the folder of the size before, removed by then.
+// Children start in the platform's current directory, not the host's: every
+// step runs with drive C mapped to the corpus folder it works in, so none starts
+// in the folder of the size before, removed by then.
 void Enter(const fs::path& dir) {
   fs::current_path(dir);
-  const char* map = std::getenv("KX_DRIVES");
-  plat::set_drive_map(map ? map : "");
+  plat::set_drive_map("C=" + dir.string());
 }
 
 double Median(std::vector<double> v) {
@@ -188,8 +186,7 @@ class Runner {
 // The whole build in the order of the driver; each step's cost by its name.
 Cost Build(Runner& run, const fs::path& dir, bool one_cpu, std::map<std::string, Cost>& steps,
            std::vector<std::string>& names) {
-  fs::current_path(dir);
-  plat::set_drive_map("C=" + dir.string());
+  Enter(dir);
   for (const char* old : {"BENCH.lv1", "BENCH.lv2", "BENCH.lv3", "BENCH.lv4", "BENCH.CFG", "SIZE.TXT"})
     fs::remove(old);
   Cost total;
@@ -329,10 +326,10 @@ int main(int argc, char** argv) {
       std::printf("%-12s %9.3f %9.3f %9.3f %9.3f\n", name.c_str(), Median(step_wall[name]),
                   Median(step_wall1[name]), Median(step_cpu[name]), Median(step_cpu1[name]));
     std::fflush(stdout);
-    Enter(work);
+    fs::current_path(work);
     if (!std::getenv("KX_BENCH_KEEP")) fs::remove_all(dir);
   }
-  Enter(work.parent_path());
+  fs::current_path(work.parent_path());
   if (!std::getenv("KX_BENCH_KEEP")) fs::remove_all(work);
   return 0;
 }
