@@ -170,8 +170,9 @@ TEST_F(OutTest, TextFormatsOfOneRecord) {
       {"ascii keep nulls: an untagged field's entry does not hold up the rest",
        {{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, false}, {"NOTES", 'C', 60, 0, true}}, 0, 1, 0,
        {{0, "t"}, {1, "1990"}, {2, "n"}}, "TITLE       t\r\nNOTES       n\r\n\r\n"},
-      {"ascii keep nulls: a repeated entry is passed over", tyn, 0, 1, 0,
-       {{0, "t"}, {0, "again"}, {1, "1990"}}, "TITLE       t\r\nYEAR        1990\r\nNOTES       \r\n\r\n"},
+      {"ascii keep nulls: a repeated entry on a line of its own, out of order too", tyn, 0, 1, 0,
+       {{0, "t"}, {2, "n"}, {0, "again"}, {1, "1990"}},
+       "TITLE       t" + kIndent + "again\r\nYEAR        1990\r\nNOTES       n\r\n\r\n"},
       {"delimited: header of names and a record line", {{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, true}},
        2, 0, 1, {{0, "Ice Age"}, {1, "1990"}}, "\"TITLE\",\"YEAR\"\r\n\"Ice Age\",1990\r\n"},
       {"delimited: a missing C field gives two delimiters", tyn, 2, 0, 0, {{1, "1990"}},
@@ -189,17 +190,46 @@ TEST_F(OutTest, TextFormatsOfOneRecord) {
        "\"Team <" + std::string(70, 'x') + "@lists.example.org>\"\r\n"},
       {"delimited: M lines joined by one blank", {{"NOTES", 'M', 200, 0, true}}, 2, 0, 0, {{0, m3}},
        "\"first line of the memo field the second line and the third line ends it\"\r\n"},
-      {"fixed: N right-aligned, C left, D and M blank",
-       {{"TITLE", 'C', 10, 0, true}, {"YEAR", 'N', 8, 0, true}, {"WHEN", 'D', 6, 0, true},
-        {"NOTES", 'M', 5, 0, true}, {"SKIP", 'C', 4, 0, false}},
-       1, 0, 0, {{0, "Ice"}, {1, "123"}, {2, "199001"}, {3, "memo"}, {4, "zzzz"}},
-       "Ice       " "     123" "      " "     " "\r\n"},
-      {"fixed: an absent field leaves blanks; the first entry of a number counts",
+      {"fixed: N right-aligned, C left, a date in its Length, M on one line and cut",
+       {{"TITLE", 'C', 10, 0, true}, {"YEAR", 'N', 8, 0, true}, {"WHEN", 'D', 10, 0, true},
+        {"NOTES", 'M', 9, 0, true}, {"SKIP", 'C', 4, 0, false}},
+       1, 0, 0, {{0, "Ice"}, {1, "123"}, {2, "19870412"}, {3, std::string("memo\0lines\0cut", 15)}, {4, "zzzz"}},
+       "Ice       " "     123" "19870412  " "memo line" "\r\n"},
+      {"fixed: a date that is not eight digits stays blank, a narrow column cuts one",
+       {{"A", 'D', 8, 0, true}, {"B", 'D', 8, 0, true}, {"C", 'D', 8, 0, true}, {"D", 'D', 6, 0, true},
+        {"E", 'D', 8, 0, true}},
+       1, 0, 0, {{0, "198704"}, {1, "1987-04-12"}, {2, "1987041x"}, {3, "19870412"}, {4, " 19870412 "}},
+       std::string(24, ' ') + "198704" "19870412" "\r\n"},
+      {"fixed: an absent field leaves blanks; a repeated number right-aligned whole",
        {{"TITLE", 'C', 4, 0, true}, {"YEAR", 'N', 4, 0, true}}, 1, 0, 0, {{1, "7"}, {1, "8"}},
-       "       7\r\n"},
-      {"fixed: L is character, a long character field takes 10 blank columns",
+       "     7 8\r\n"},
+      {"fixed: L is character, a long character field holds its value in all its columns",
        {{"FLAG", 'L', 1, 0, true}, {"LONG", 'C', 300, 0, true}, {"END", 'C', 1, 0, true}}, 1, 0, 0,
-       {{0, "T"}, {1, "long text"}, {2, "e"}}, "T" + std::string(10, ' ') + "e\r\n"},
+       {{0, "T"}, {1, w13 + w13 + w13}, {2, "e"}}, "T" + (w13 + w13 + w13).substr(0, 300) + "e\r\n"},
+      {"fixed: a long line field and a wide L on one line", {{"LINES", 'c', 300, 0, true}, {"OK", 'L', 260, 0, true}},
+       1, 0, 0, {{0, std::string("one\0two", 7)}, {1, "Yes"}},
+       "one two" + std::string(293, ' ') + "Yes" + std::string(257, ' ') + "\r\n"},
+      // The paragraph mark of wrapped text: a line break where lines are kept, else a blank.
+      {"ascii: a paragraph mark is a line break", {{"BODY", 'C', 150, 0, true}}, 0, 0, 0,
+       {{0, "Tasasuwi\xffTadapa"}}, "BODY        Tasasuwi" + kIndent + "Tadapa\r\n\r\n"},
+      {"ascii: each paragraph is wrapped by itself", {{"BODY", 'C', 300, 0, true}}, 0, 0, 0,
+       {{0, w13 + "\xff" + "short"}},
+       "BODY        " + w13.substr(0, 60) + kIndent + w13.substr(60, 60) + kIndent + w13.substr(120) + kIndent +
+           "short\r\n\r\n"},
+      {"delimited: a paragraph mark is a blank", {{"BODY", 'C', 150, 0, true}}, 2, 0, 0,
+       {{0, "Tasasuwi\xffTadapa"}}, "\"Tasasuwi Tadapa\"\r\n"},
+      {"fixed: a paragraph mark is a blank", {{"BODY", 'C', 16, 0, true}}, 1, 0, 0,
+       {{0, "Tasasuwi\xffTadapa"}}, "Tasasuwi Tadapa \r\n"},
+      // A field the record holds more than once: every entry, in record order.
+      {"ascii: a repeated field without nulls kept, a line with its name each", tyn, 0, 0, 0,
+       {{0, "a"}, {1, "1990"}, {0, "b"}}, "TITLE       a\r\nYEAR        1990\r\nTITLE       b\r\n\r\n"},
+      {"ascii keep nulls: repeated paragraphs each on their own line", {{"DETAILS", 'C', 300, 0, true}}, 0, 1, 0,
+       {{0, "first"}, {0, "second\xffthird"}}, "DETAILS     first" + kIndent + "second" + kIndent + "third\r\n\r\n"},
+      {"delimited: repeated entries joined by a blank, numbers too", tyn, 2, 0, 0,
+       {{0, "a"}, {1, "1990"}, {0, "b"}, {1, "1995"}}, "\"a b\",1990 1995,\"\"\r\n"},
+      {"fixed: repeated entries joined by a blank and cut", tyn, 1, 0, 0,
+       {{0, "first"}, {1, "7"}, {0, "second"}, {0, "and the third is cut"}, {1, "8"}},
+       "first second and the" "     7 8" + std::string(60, ' ') + "\r\n"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,10 +330,10 @@ TEST_F(OutTest, GraphicsCoordinates) {
 
 // ---- dBASE III ----------------------------------------------------------------------------
 
+// A descriptor as dBASE III writes it: the name NUL-padded in 11 bytes.
 std::string DbfDescriptor(const char* name, char type, int width, int dec) {
   std::string d(32, '\0');
-  std::string padded = std::string(name) + std::string(14 - std::strlen(name), '_');
-  d.replace(0, 14, padded);
+  d.replace(0, std::strlen(name), name);
   d[11] = type;
   d[16] = static_cast<char>(width);
   d[17] = static_cast<char>(dec);
@@ -375,7 +405,7 @@ TEST_F(OutTest, DbaseWithoutMemoHasNoMemoFile) {
   EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x03);
   EXPECT_EQ(out.substr(32, 32), DbfDescriptor("TITLE", 'C', 20, 0));
   EXPECT_EQ(out.substr(64, 32), DbfDescriptor("PRICE", 'N', 8, 2));
-  EXPECT_EQ(out.substr(96, 32), DbfDescriptor("FLAG", 'C', 1, 0));   // dBASE's L is one letter T/F/Y/N/?
+  EXPECT_EQ(out.substr(96, 32), DbfDescriptor("FLAG", 'L', 1, 0));
   EXPECT_EQ(out.substr(129), " Ice                    12.50T");   // no end-of-file byte
   EXPECT_FALSE(kxtest::FileExists(dir_.file("OUT.DBT")));
 }
@@ -609,9 +639,9 @@ TEST_F(OutHostileTest, TextFormatsKeepEveryLineAndColumn) {
        "NAME        Plain\r\n\r\n"
        "NAME        x(y) 'q'\r\nPRICE       12.50\r\nFLAG        T\r\nCITY        tab\there\r\n\r\n"},
       {"fixed: every value cut to its column, numbers that do not fit as '*'", 1,
-       "Smith, John \"Jack\"  ********" + std::string(10, ' ') + "one two" + std::string(33, ' ') +
-           std::string(298, ' ') + "42" + "Yes" + "Montr\x82" "al" + std::string(12 + 8, ' ') + "\r\n" +
-       "M\x81ller, Fran\x87ois, a    1,234" + std::string(10 + 40 + 295, ' ') + "-7.25" + "   " + "lone CR" +
+       "Smith, John \"Jack\"  ********" "First line" "one two" + std::string(33, ' ') +
+           std::string(298, ' ') + "42" + "Yes" + "Montr\x82" "al" + std::string(12, ' ') + "19940503" + "\r\n" +
+       "M\x81ller, Fran\x87ois, a    1,234" "memo line " + std::string(40 + 295, ' ') + "-7.25" + "   " + "lone CR" +
            std::string(13 + 8, ' ') + "\r\n" +
        "Plain" + std::string(15 + 8 + 10 + 40 + 300 + 3 + 20 + 8, ' ') + "\r\n" +
        "x(y) 'q'" + std::string(12, ' ') + "   12.50" + std::string(10 + 40 + 300, ' ') + "T  " + "tab\there" +
@@ -656,7 +686,7 @@ TEST_F(OutHostileTest, DbaseTableAndMemoFile) {
   EXPECT_EQ(table[32 + 32 * 8], '\x0D');
   const std::vector<std::string> records = {
       " Smith, John \"Jack\"  ********         1one two" + std::string(33, ' ') + "         2Yes" + "Montr\x82" "al" +
-          std::string(12 + 8, ' '),
+          std::string(12, ' ') + "19940503",
       " M\x81ller, Fran\x87ois, a ********         3" + std::string(40, ' ') + "         5   lone\rCR" +
           std::string(13 + 8, ' '),
       " Plain" + std::string(reclen - 6, ' '),
@@ -722,7 +752,8 @@ TEST_F(OutHostileTest, RecordGivenFromTheCacheIsWrittenAsStored) {
 
 // Each record as "NAME=code|PRICE=code|..." in field order, as the Python scripts
 // and sqlite3 print them: a text as S and the hex of its code-page-437 bytes, a
-// number as N and its value, an empty or missing value as '-'.
+// number as N and its value, a date as D and YYYYMMDD, an empty or missing value
+// as '-'.
 std::string Hex(const std::string& s) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
@@ -749,10 +780,12 @@ std::string Lines(const std::vector<std::vector<Value>>& records) {
 }
 
 const char kPrintHelpers[] = R"(
-import sys
+import sys, datetime
 def code(v):
     if v is None or v == '' or v == b'':
         return '-'
+    if isinstance(v, datetime.date):
+        return 'D' + v.strftime('%Y%m%d')
     if isinstance(v, str):
         return 'S' + v.encode('cp437').hex().upper()
     return 'N' + repr(float(v))
@@ -766,7 +799,8 @@ def show(names, rows):
 std::string DbaseExpected() {
   return Lines({
       {Txt("NAME", "Smith, John \"Jack\""), None("PRICE"), Txt("NOTES", "First line\r\n\tTAB line\r\nthird"),
-       Txt("LINES", "one two"), Txt("BIG", "42"), Txt("FLAG", "Yes"), Txt("CITY", "Montr\x82" "al"), None("WHEN")},
+       Txt("LINES", "one two"), Txt("BIG", "42"), Txt("FLAG", "Yes"), Txt("CITY", "Montr\x82" "al"),
+       {"WHEN", "D19940503"}},
       {Txt("NAME", "M\x81ller, Fran\x87ois, a"), None("PRICE"), Txt("NOTES", LongNotesAs("\r\n")), None("LINES"),
        Txt("BIG", "-7.25"), None("FLAG"), Txt("CITY", "lone\rCR"), None("WHEN")},
       {Txt("NAME", "Plain"), None("PRICE"), None("NOTES"), None("LINES"), None("BIG"), None("FLAG"), None("CITY"),
