@@ -437,6 +437,92 @@ TEST_F(OutTest, ValuesInTheirColumns) {
   }
 }
 
+// Column names as dBASE III writes them, NUL-padded in 11 bytes: cut to ten, a
+// blank inside as '_', and a cut name that collides with a column before it (in
+// any case) given a number in its last place that no other column's name is.
+TEST_F(OutTest, DbaseNamesCutAndMadeDistinct) {
+  const struct {
+    const char* what;
+    std::vector<const char*> names, written;
+  } rows[] = {
+      {"ten and more characters, a blank inside", {"OBSERVERNAME", "ABCDEFGHIJ", "PLACE NAME", "X"},
+       {"OBSERVERNA", "ABCDEFGHIJ", "PLACE_NAME", "X"}},
+      {"cut names that collide", {"OBSERVERNAME", "OBSERVERNAMES", "OBSERVERNA_X", "TITLE"},
+       {"OBSERVERNA", "OBSERVERN1", "OBSERVERN2", "TITLE"}},
+      {"a made name never takes a later column's own", {"OBSERVERNAME", "OBSERVERNAMES", "OBSERVERN1"},
+       {"OBSERVERNA", "OBSERVERN2", "OBSERVERN1"}},
+      {"names that differ only in case", {"Title", "TITLE"}, {"Title", "TITLE1"}},
+  };
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<Fld> f;
+    for (const char* n : r.names) f.push_back({n, 'C', 5, 0, true});
+    SetFields(f);
+    const std::string out = WriteGiven({{0, "v"}}, 3);
+    ASSERT_EQ(out.size(), 32u * f.size() + 33 + 1 + 5 * f.size());
+    for (size_t i = 0; i < r.written.size(); ++i)
+      EXPECT_EQ(out.substr(32 + 32 * i, 32), DbfDescriptor(r.written[i], 'C', 5, 0)) << i;
+  }
+}
+
+// An L field of one column is a dBASE logical column: T, F and ? as stored, any
+// other value ?, an absent one blank. A wider L field is a character column.
+TEST_F(OutTest, DbaseLogicalColumn) {
+  SetFields({{"OK", 'L', 1, 0, true}, {"WIDE", 'L', 3, 0, true}});
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  const struct {
+    std::vector<std::pair<int, std::string>> entries;
+    const char* record;
+  } rows[] = {
+      {{{0, "T"}, {1, "Yes"}}, " TYes"}, {{{0, "F"}, {1, "F"}}, " FF  "}, {{{0, "?"}}, " ?   "},
+      {{{0, "Y"}}, " ?   "},            {{{0, "t"}}, " ?   "},          {{{0, "True"}}, " ?   "},
+      {{{0, "T"}, {0, "F"}}, " ?   "},   {{{1, "x"}}, "  x  "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.record);
+    const std::string out = WriteGiven(r.entries, 3);
+    EXPECT_EQ(out.substr(32, 32), DbfDescriptor("OK", 'L', 1, 0));
+    EXPECT_EQ(out.substr(64, 32), DbfDescriptor("WIDE", 'C', 3, 0));
+    EXPECT_EQ(out.substr(97), r.record);
+  }
+}
+
+// Dates in a dBASE date column of eight, whatever Length the field has; a value
+// that is not eight digits leaves the column blank.
+TEST_F(OutTest, DbaseDateColumn) {
+  SetFields({{"WHEN", 'D', 6, 0, true}, {"ID", 'N', 2, 0, true}});
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  const struct {
+    std::string value;
+    const char* column;
+  } rows[] = {{"19870412", "19870412"}, {" 19870412", "19870412"}, {"870412", "        "},
+              {"1987-04-12", "        "}, {"1987041", "        "}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.value);
+    const std::string out = WriteGiven({{0, r.value}, {1, "7"}}, 3);
+    EXPECT_EQ(out.substr(10, 2), std::string("\x0b\0", 2));   // 1 + 8 + 2
+    EXPECT_EQ(out.substr(32, 32), DbfDescriptor("WHEN", 'D', 8, 0));
+    EXPECT_EQ(out.substr(97), std::string(" ") + r.column + " 7");
+  }
+}
+
+// Paragraph marks and repeated entries in dBASE: a blank in a column, a line break
+// in a memo, where a long character value's 60-character count starts again.
+TEST_F(OutTest, DbaseParagraphMarksAndRepeatedEntries) {
+  SetFields({{"DETAILS", 'M', 10, 0, true}, {"TITLE", 'C', 12, 0, true}, {"BODY", 'C', 300, 0, true}});
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  const std::string w6 = Words(6);   // 60 characters, a blank last
+  const std::string out = WriteGiven(
+      {{0, "one\xfftwo"}, {1, "a\xff" "b"}, {2, Words(5) + "\xff" + w6 + "end"}, {0, "three"}, {1, "c"}}, 3);
+  EXPECT_EQ(out.substr(32 * 3 + 33), "          1" "a b c       " "         2");
+  const std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
+  ASSERT_EQ(memo.size(), 512u * 3);
+  EXPECT_EQ(memo.substr(512, 20), std::string("one\r\ntwo\r\nthree\x1a\x1a\0", 18) + std::string(2, '\0'));
+  const std::string body = Words(5) + "\r\n" + w6.substr(0, 59) + "\r\nend\x1a\x1a";
+  EXPECT_EQ(memo.substr(1024, body.size() + 1), body + '\0');
+}
+
 // ---- The walk over a database's hit list --------------------------------------------------
 
 class OutWalkTest : public OutTest {
@@ -569,19 +655,15 @@ const std::vector<std::string> kHostileRecords = {
     "{NAME}x(y) 'q'\n{PRICE}12.50\n{FLAG}T\n{CITY}tab\there\n",
 };
 
-class OutHostileTest : public OutTest {
+// A database built by the kit whose hit list names each record once, in order;
+// the writer writes them all.
+class OutDbTest : public OutTest {
  protected:
-  void SetUp() override {
-    OutTest::SetUp();
-    kxfix::DbSpec layout;
-    layout.fields = {{"NAME", 'C', true, 20},   {"PRICE", 'N', false, 8},      {"NOTES", 'M', false, 10, 1},
-                     {"LINES", 'c', false, 40, 1}, {"BIG", 'N', false, 300}, {"FLAG", 'L', false, 3},
-                     {"CITY", 'C', false, 20},  {"WHEN", 'D', false, 8}};
-    ASSERT_TRUE(db_.Build(kHostileRecords, layout)) << db_.log();
+  void Build(const std::vector<std::string>& records, const kxfix::DbSpec& layout) {
+    ASSERT_TRUE(db_.Build(records, layout)) << db_.log();
     DBFile[4] = plat::dos_fopen(kxfix::TestDb::dos_vjd(), "rb");
     ASSERT_NE(DBFile[4], nullptr);
     std::snprintf(DbName[4], sizeof DbName[4], "%s", kxfix::TestDb::dos_vjd().c_str());
-    SelectOnly({});
     const std::vector<int32_t> offs = db_.RecordOffsets();
     const std::vector<uint16_t> lens = db_.RecordLengths();
     std::string bytes(offs.size() * 8, '\0');
@@ -596,6 +678,26 @@ class OutHostileTest : public OutTest {
     NumWB = 1;
     OutRecs = 1;
   }
+  // Every hit in the format, into C:\KXFORGE\name.
+  std::string WriteAll(int format, const std::string& name) {
+    std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\%s", name.c_str());
+    return Write(nullptr, format, Hits);
+  }
+  std::string Host(const std::string& name) const { return db_.kit_dir() + "/" + name; }
+  kxfix::TestDb db_;
+};
+
+class OutHostileTest : public OutDbTest {
+ protected:
+  void SetUp() override {
+    OutTest::SetUp();
+    kxfix::DbSpec layout;
+    layout.fields = {{"NAME", 'C', true, 20},   {"PRICE", 'N', false, 8},      {"NOTES", 'M', false, 10, 1},
+                     {"LINES", 'c', false, 40, 1}, {"BIG", 'N', false, 300}, {"FLAG", 'L', false, 3},
+                     {"CITY", 'C', false, 20},  {"WHEN", 'D', false, 8}};
+    SelectOnly({});
+    Build(kHostileRecords, layout);
+  }
   // The writer's field table; `chosen` empty selects every field.
   void SelectOnly(const std::vector<int>& chosen) {
     std::vector<Fld> f = {{"NAME", 'C', 20, 0, true}, {"PRICE", 'N', 8, 2, true}, {"NOTES", 'M', 10, 0, true},
@@ -605,13 +707,6 @@ class OutHostileTest : public OutTest {
       for (size_t i = 0; i < f.size(); ++i) f[i].out = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
     SetFields(f);
   }
-  // Every hit in the format, into C:\KXFORGE\name.
-  std::string WriteAll(int format, const std::string& name) {
-    std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\%s", name.c_str());
-    return Write(nullptr, format, Hits);
-  }
-  std::string Host(const std::string& name) const { return db_.kit_dir() + "/" + name; }
-  kxfix::TestDb db_;
 };
 
 // What the database holds of the long memo: its lines between NULs.
@@ -712,12 +807,15 @@ TEST_F(OutHostileTest, DbaseTableAndMemoFile) {
 }
 
 // Memo file names as readers look for them: the table's extension gives way to
-// .DBT, and a name without one gets it.
+// .DBT, in lower case after a lower-case one (readers on Linux look for out.dbt
+// beside out.dbf), and a name without one gets it.
 TEST_F(OutHostileTest, MemoFileNames) {
   const struct {
     const char* table;
     const char* memo;
-  } rows[] = {{"X.DBF", "X.DBT"}, {"OUTPUT", "OUTPUT.DBT"}, {"REPORT.DAT", "REPORT.DBT"}};
+  } rows[] = {{"X.DBF", "X.DBT"},         {"OUTPUT", "OUTPUT.DBT"}, {"REPORT.DAT", "REPORT.DBT"},
+              {"out.dbf", "out.dbt"},     {"list.txt", "list.dbt"}, {"Mixed.Dbf", "Mixed.DBT"},
+              {"lower", "lower.DBT"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.table);
     const std::string table = WriteAll(3, r.table);
