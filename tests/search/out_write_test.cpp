@@ -3,7 +3,10 @@
 // database's hit list (all hits, tagged hits, blocks of 8000, disk space).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,6 +128,31 @@ std::string Words(int n) {   // n words of nine letters, each followed by a blan
   return s;
 }
 const std::string kIndent = "\r\n            ";
+
+// The process's file-size limit for one scope: a write past it fails, as one on a
+// full disk does (SIGXFSZ ignored, or it would end the test).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_sig_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &lim) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_sig_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  struct rlimit old_ {};
+  void (*old_sig_)(int) = nullptr;
+  bool ok_ = false;
+};
 
 // ---- The text formats over one record --------------------------------------------------
 
@@ -635,6 +663,42 @@ TEST_F(OutWalkTest, TooLittleDiskSpaceForDbaseWritesNothing) {
 }
 
 
+// A disk that fills during the output (a file-size limit): the short write is
+// seen, message 17 waits for a key and no success tones sound.
+TEST_F(OutWalkTest, AFailedWriteShowsTheMessageAndNoTones) {
+  MakeHits(300);
+  OutRecs = 1;
+  const struct {
+    const char* what;
+    int format;
+    const char* name;
+    rlim_t limit;
+  } rows[] = {
+      {"ascii", 0, "OUTPUT.ASC", 1000},
+      {"dbase: 75 of 300 records fit", 3, "OUTPUT.DBF", 97 + 75 * 29},
+      {"fixed: the last bytes stay in the stream until the end", 1, "OUTPUT.FIX", 300 * 30 - 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    hl_.key(13);
+    const int bells = hl_.bells();
+    std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\%s", r.name);
+    std::string out;
+    {
+      FileSizeLimit limit(r.limit);
+      ASSERT_TRUE(limit.ok());
+      out = Write(nullptr, r.format, Hits);
+    }
+    EXPECT_EQ(out.size(), static_cast<size_t>(r.limit));
+    EXPECT_EQ(hl_.steps_left(), 0u);   // the message waited for its key
+    EXPECT_EQ(hl_.bells(), bells + 1);
+    EXPECT_TRUE(hl_.tones().empty());
+  }
+  // With room the same output ends with the tones.
+  EXPECT_EQ(Write(nullptr, 1, Hits).size(), 300u * 30);
+  EXPECT_EQ(hl_.tones().size(), 2u);
+}
+
 // ---- Hostile values from a built database -------------------------------------------------
 
 // Values that other tools choke on: an overlong text and number, the delimiter and
@@ -845,6 +909,41 @@ TEST_F(OutHostileTest, RecordGivenFromTheCacheIsWrittenAsStored) {
   RALoRec = 0;
 }
 
+
+// The memo file is checked as the table is: a table that fits beside a memo
+// file that does not is a failed output.
+TEST_F(OutHostileTest, AFailedMemoWriteShowsTheMessage) {
+  hl_.key(13);
+  std::string table;
+  {
+    FileSizeLimit limit(1500);   // the table's 769 bytes would fit, the memo's 3072 do not
+    ASSERT_TRUE(limit.ok());
+    table = WriteAll(3, "LIST.DBF");
+  }
+  EXPECT_LT(table.size(), 769u);   // the walk ends at the memo that did not fit
+  EXPECT_LE(kxtest::ReadFile(Host("LIST.DBT")).size(), 1500u);
+  EXPECT_EQ(hl_.steps_left(), 0u);
+  EXPECT_EQ(hl_.bells(), 1);
+  EXPECT_TRUE(hl_.tones().empty());
+}
+
+// Graphics: a record gets a symbol line only with both coordinates of its own; one
+// without them (or with one that does not read as a number) is not drawn on the
+// place of the record before it.
+TEST_F(OutDbTest, GraphicsSymbolOnlyForRecordsWithBothCoordinates) {
+  kxfix::DbSpec layout;
+  layout.fields = {{"NAME", 'C', true, 20}, {"LAT", 'C', false, 10}, {"LON", 'C', false, 10}};
+  Build({"{NAME}a\n{LAT}10.5\n{LON}20.25\n", "{NAME}b\n{LAT}11\n{LON}21\n", "{NAME}c\n", "{NAME}d\n{LAT}12\n",
+         "{NAME}e\n{LON}22\n", "{NAME}f\n{LAT}13\n{LON}23\n", "{NAME}g\n{LAT}x\n{LON}24\n"},
+        layout);
+  SetFields({{"NAME", 'C', 20, 0, true}, {"LAT", 'C', 10, 0, true}, {"LON", 'C', 10, 0, true}});
+  LatField = 1;
+  LonField = 2;
+  EXPECT_EQ(WriteAll(4, "OUTPUT.GRF"), GraphicsHeader("3") + "_ 10.500000 20.250000 _\r\n" +
+                                          "_ 11.000000 21.000000 _\r\n" + "_ 13.000000 23.000000 _\r\n");
+  EXPECT_EQ(CurrentRecord, 8);   // every record was walked
+  EXPECT_EQ(hl_.tones().size(), 2u);
+}
 
 // ---- Read back by other tools -------------------------------------------------------------
 
