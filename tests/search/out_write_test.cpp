@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -983,6 +984,8 @@ def code(v):
         return '-'
     if isinstance(v, datetime.date):
         return 'D' + v.strftime('%Y%m%d')
+    if isinstance(v, bool):
+        return 'L' + 'FT'[v]
     if isinstance(v, str):
         return 'S' + v.encode('cp437').hex().upper()
     return 'N' + repr(float(v))
@@ -1097,6 +1100,85 @@ for names, r in zip(show_rows, rows):
   EXPECT_EQ(got.exit_code, 0) << got.err;
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(got.out, CsvExpected(false));
+}
+
+// The kit takes its own dBASE export back: long and colliding names, a logical
+// column, dates, a repeated field and paragraph marks, long text as a memo, the
+// table named in lower case. dbfread reads every value, and VJLABELR converts the
+// table again for VJPACKER, whose records hold every value as written.
+class OutRoundTripTest : public OutDbTest {
+ protected:
+  void SetUp() override {
+    OutTest::SetUp();
+    kxfix::DbSpec layout;
+    for (const char* n : {"F0", "F1", "F2", "F3", "F4", "F5", "F6", "F7"}) layout.fields.push_back({n, 'C', false, 60});
+    layout.fields[0].indexed = true;
+    Build({"{F0}Ann Observer\n{F1}Bob Observer\n{F2}12.50\n{F3}first para\xffsecond\n{F4}T\n{F5}19870412\n"
+           "{F6}Lake Ohrid\n{F7}" + kLongText + "\n{F3}another entry\n",
+           "{F0}Only name\n{F4}F\n{F5}not a date\n",
+           "{F0}Third\n{F2}-7\n{F4}?\n{F6}x\n"},
+          layout);
+    SetFields({{"OBSERVERNAME", 'C', 20, 0, true}, {"OBSERVERNAMES", 'C', 20, 0, true}, {"PRICE", 'N', 8, 2, true},
+               {"DETAILS", 'M', 10, 0, true}, {"ACTIVE", 'L', 1, 0, true}, {"WHEN", 'D', 8, 0, true},
+               {"PLACE NAME", 'C', 20, 0, true}, {"NOTE", 'C', 300, 0, true}});
+  }
+  static const std::string kLongText;
+};
+const std::string OutRoundTripTest::kLongText =
+    "a paragraph of the long note, under sixty\xff" "and its second paragraph";
+
+TEST_F(OutRoundTripTest, DbfReadAndTheKitTakeBackEveryValue) {
+  ASSERT_EQ(kxtest::MissingReaders({kxtest::kPython, kxtest::kDbfRead}), "");
+  WriteAll(3, "out.dbf");
+  ASSERT_TRUE(kxtest::FileExists(Host("out.dbt")));
+  const std::string note = "a paragraph of the long note, under sixty\r\nand its second paragraph";
+  const std::string read = std::string(kPrintHelpers) + R"(
+import dbfread
+t = dbfread.DBF(sys.argv[1])
+show(t.field_names, [list(r.values()) for r in t])
+)";
+  kxtest::RunResult got = kxtest::RunPython(read, {"out.dbf"}, db_.kit_dir());
+  EXPECT_EQ(got.exit_code, 0) << got.err;
+  EXPECT_EQ(got.out,
+            Lines({{Txt("OBSERVERNA", "Ann Observer"), Txt("OBSERVERN1", "Bob Observer"), Num("PRICE", "12.5"),
+                    Txt("DETAILS", "first para\r\nsecond\r\nanother entry"), {"ACTIVE", "LT"},
+                    {"WHEN", "D19870412"}, Txt("PLACE_NAME", "Lake Ohrid"), Txt("NOTE", note)},
+                   {Txt("OBSERVERNA", "Only name"), None("OBSERVERN1"), None("PRICE"), None("DETAILS"),
+                    {"ACTIVE", "LF"}, None("WHEN"), None("PLACE_NAME"), None("NOTE")},
+                   {Txt("OBSERVERNA", "Third"), None("OBSERVERN1"), Num("PRICE", "-7.0"), None("DETAILS"),
+                    None("ACTIVE"), None("WHEN"), Txt("PLACE_NAME", "x"), None("NOTE")}}))
+      << got.err;
+
+  const std::string dir = db_.kit_dir();
+  const std::map<std::string, std::string> env = {{"KX_DRIVES", "C=" + dir}};
+  kxtest::RunResult conv = kxtest::Run("vjlabelr", {"out.dbf", "OUT.TAG"}, dir, env);
+  ASSERT_EQ(conv.exit_code, 0) << conv.out;
+  kxtest::WriteFile(Host("OUT.INF"), "OUT.TAG\r\n");
+  kxtest::WriteFile(Host("OUT.SCR"),
+                    "OBSERVERNA~ 0 0 S~ 0 C\r\nOBSERVERN1~ 0 0 S~ 0 C\r\nPRICE~ 0 0 S~ 0 N\r\nDETAILS~ 0 1 S~ 0 M\r\n"
+                    "ACTIVE~ 0 0 S~ 0 L\r\nWHEN~ 0 0 S~ 0 D\r\nPLACE_NAME~ 0 0 S~ 0 C\r\nNOTE~ 0 1 S~ 0 M\r\n"
+                    "EOR~ 0 1 S~ 0 C\r\n");
+  kxtest::RunResult packed = kxtest::Run("vjpacker", {"OUT.INF", "OUT", "OUT.SCR"}, dir, env);
+  ASSERT_EQ(packed.exit_code, 0) << packed.out;
+  std::vector<kit::VjdRecord> recs;
+  ASSERT_TRUE(kit::DecodeVjdFile(kxtest::ReadFile(Host("OUT.VJD")), recs));
+  const std::string z(1, '\0');
+  const std::vector<std::vector<std::pair<int, std::string>>> want = {
+      {{0, "Ann Observer"}, {1, "Bob Observer"}, {2, "12.50"}, {3, "first para" + z + "second" + z + "another entry"},
+       {4, "T"}, {5, "19870412"}, {6, "Lake Ohrid"}, {7, "a paragraph of the long note, under sixty" + z +
+                                                         "and its second paragraph"}},
+      {{0, "Only name"}, {4, "F"}},
+      {{0, "Third"}, {2, "-7"}, {4, "?"}, {6, "x"}},
+  };
+  ASSERT_EQ(recs.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(recs[i].RecHdr.size(), want[i].size());
+    for (size_t k = 0; k < want[i].size(); ++k) {
+      EXPECT_EQ(recs[i].RecHdr[k].Num, want[i][k].first) << k;
+      EXPECT_EQ(recs[i].Entry(k), want[i][k].second) << k;
+    }
+  }
 }
 
 }  // namespace
