@@ -501,9 +501,9 @@ std::vector<std::string> DbaseNames() {
       if (c == ' ') c = '_';
     base.push_back(n);
   }
-  auto taken = [&](const std::string& n, size_t upto) {
+  auto taken = [&](const std::string& n, size_t own) {
     for (size_t k = 0; k < base.size(); ++k)
-      if (SameName(base[k], n) && k != upto) return true;
+      if (k != own && SameName(base[k], n)) return true;
     return false;
   };
   std::vector<std::string> names;
@@ -665,6 +665,24 @@ int GivenRecord(const unsigned char* rec, std::vector<unsigned char>& buf) {
   return len;
 }
 
+std::string HostName(const std::string& host_path) { return host_path.substr(host_path.find_last_of('/') + 1); }
+
+// The memo file's DOS name, its extension in the case of the table's as the table
+// lies on disk (the dialog reuses OUT.DBF when "out.dbf" is asked for). A memo
+// file of the same name in another case is removed first: opened, it would keep
+// its spelling, and readers that tell cases apart would not find it.
+std::string MemoFor(const std::string& table) {
+  std::string dir, name, host;
+  plat::split_path(table, dir, name);
+  if (plat::resolve(table, host)) name = HostName(host);
+  const std::string wanted = kit::MemoFileName(name);
+  const std::string memo = dir + wanted;
+  std::string memo_host;
+  if (plat::file_exists(memo) && plat::resolve(memo, memo_host) && HostName(memo_host) != wanted)
+    plat::dos_remove(memo);
+  return memo;
+}
+
 bool Emit(const std::string& s) {
   return s.empty() || std::fwrite(s.data(), 1, s.size(), FP_Out) == s.size();
 }
@@ -713,7 +731,7 @@ void WriteData(unsigned char* recaddress, int out_format, long num_out) {
     if (memo_found) {
       // A table named like its memo file (the dialog refuses one) keeps its records.
       if (!kit::HasMemoExtension(FileName)) {
-        memo.f = plat::dos_fopen(kit::MemoFileName(FileName), "w+b");
+        memo.f = plat::dos_fopen(MemoFor(FileName), "w+b");
         const std::vector<char> zero(kMemoBlock, 0);
         memo.failed = memo.f == nullptr || std::fwrite(zero.data(), 1, zero.size(), memo.f) != zero.size();
       }

@@ -889,6 +889,19 @@ TEST_F(OutHostileTest, MemoFileNames) {
   }
 }
 
+// A table and memo file left by an earlier export in another case: the memo file
+// follows the table as it lies on disk, under one spelling only.
+TEST_F(OutHostileTest, MemoFileNameFollowsTheTableOnDisk) {
+  kxtest::WriteFile(Host("old.dbt"), "from before");
+  WriteAll(3, "OLD.DBF");   // a new table, upper case
+  EXPECT_EQ(kxtest::ReadFile(Host("OLD.DBT")).size(), 512u * 6);
+  EXPECT_FALSE(kxtest::FileExists(Host("old.dbt")));
+  kxtest::WriteFile(Host("NEW.DBF"), "");
+  WriteAll(3, "new.dbf");   // the dialog reuses NEW.DBF
+  EXPECT_TRUE(kxtest::FileExists(Host("NEW.DBT")));
+  EXPECT_FALSE(kxtest::FileExists(Host("new.dbt")));
+}
+
 // The record given by the full-record view is a page-cache copy that the view has
 // changed (its TAB cleared to NUL, a term's first letter a code): what is written
 // comes from the data file, and the copy stays as the view left it.
