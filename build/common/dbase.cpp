@@ -1,4 +1,4 @@
-// dBASE III file names: the memo file that belongs to a table.
+// dBASE III file names: the memo file and the code-page file that belong to a table.
 #include "build/common/dbase.h"
 
 #include <cctype>
@@ -20,6 +20,11 @@ size_t ExtensionDot(const std::string& name) {
 std::string MemoFileName(const std::string& table_name) {
   const size_t dot = ExtensionDot(table_name);
   return (dot == std::string::npos ? table_name : table_name.substr(0, dot)) + ".DBT";
+}
+
+std::string CodePageFileName(const std::string& table_name) {
+  const size_t dot = ExtensionDot(table_name);
+  return (dot == std::string::npos ? table_name : table_name.substr(0, dot)) + ".CPG";
 }
 
 bool HasMemoExtension(const std::string& name) {
