@@ -1,4 +1,4 @@
-// dBASE III file names: the memo file that belongs to a table.
+// dBASE III file names: the memo file and the code-page file that belong to a table.
 #include "build/common/dbase.h"
 
 #include <cctype>
@@ -26,6 +26,11 @@ std::string MemoFileName(const std::string& table_name) {
     upper = upper || std::isupper(static_cast<unsigned char>(table_name[i]));
   }
   return table_name.substr(0, dot) + (lower && !upper ? ".dbt" : ".DBT");
+}
+
+std::string CodePageFileName(const std::string& table_name) {
+  const size_t dot = ExtensionDot(table_name);
+  return (dot == std::string::npos ? table_name : table_name.substr(0, dot)) + ".CPG";
 }
 
 bool HasMemoExtension(const std::string& name) {

@@ -13,6 +13,10 @@ namespace kit {
 // nowhere else.
 std::string MemoFileName(const std::string& table_name);
 
+// The file beside a table that names the code page of its text (GDAL writes
+// one): the table's name with its extension replaced by ".CPG".
+std::string CodePageFileName(const std::string& table_name);
+
 // True when a name's extension is DBT (in any case): such a table and its memo
 // file would be one file.
 bool HasMemoExtension(const std::string& name);
