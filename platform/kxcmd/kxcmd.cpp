@@ -315,16 +315,15 @@ int Interpreter::echo(const std::string& after, FILE* out) {
   return 0;
 }
 
+// DEL and TYPE take one name: false, with the message, for none or more.
+bool one_name(const std::vector<std::string>& args) {
+  if (args.size() != 1) say(args.empty() ? kParamMissing : kTooManyParams);
+  return args.size() == 1;
+}
+
 // The file's text as DOS text mode reads it: to its first Ctrl-Z.
 int Interpreter::type(const std::vector<std::string>& args, FILE* out) {
-  if (args.empty()) {
-    say(kParamMissing);
-    return 1;
-  }
-  if (args.size() > 1) {
-    say(kTooManyParams);
-    return 1;
-  }
+  if (!one_name(args)) return 1;
   FILE* f = plat::dos_fopen(args[0], "rb");
   if (!f) {
     say(kFileNotFound);
@@ -338,14 +337,7 @@ int Interpreter::type(const std::vector<std::string>& args, FILE* out) {
 }
 
 int Interpreter::del(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    say(kParamMissing);
-    return 1;
-  }
-  if (args.size() > 1) {
-    say(kTooManyParams);
-    return 1;
-  }
+  if (!one_name(args)) return 1;
   const std::string& pattern = args[0];
   std::string dir, name;
   plat::split_path(pattern, dir, name);
