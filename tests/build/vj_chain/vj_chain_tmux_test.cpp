@@ -29,7 +29,8 @@ const char kTmp[] =
 struct Case {
   const char* what;
   std::string tagged;
-  std::string closing;   // the line the screen ends with
+  std::string closing;     // the closing line
+  std::string stopped_by;  // the first line of the stopping program's message, "" for none
 };
 
 TEST(VjChainOnTerminal, TheClosingLineStaysAfterTheBuild) {
@@ -39,11 +40,11 @@ TEST(VjChainOnTerminal, TheClosingLineStaysAfterTheBuild) {
       {"a good build",
        "{TITLE}Salt marsh{YEAR}1990{NOTE}high tide{EOR}\r\n{TITLE}Dunes{YEAR}1991{EOR}\r\n"
        "{TITLE}Heath{EOR}\r\n",
-       "Data base \\DB\\NOTES built: 3 records, 2 indexes, "},
+       "Data base \\DB\\NOTES built: 3 records, 2 indexes, ", ""},
       {"a misspelt tag in the second record",
        "{TITLE}Salt marsh{YEAR}1990{EOR}\r\n{TITEL}Dunes{EOR}\r\n",
        "The build of \\DB\\NOTES stopped at VJPACKER: ERROR in NOTES.TAG file, record 1:   "
-       "Unknown data field name:  TITEL."},
+       "Unknown data field name:  TITEL.", "ERROR IN VJPACKER.EXE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,9 +71,16 @@ TEST(VjChainOnTerminal, TheClosingLineStaysAfterTheBuild) {
     const std::string text = t.Cmd({"capture-pane", "-p", "-J", "-t", "t"}).out;
     const size_t at = text.find(c.closing);
     ASSERT_NE(at, std::string::npos) << text;
-    // The closing line is the last the driver writes: the shell's line comes next.
+    // It comes after everything the steps showed: after a good build it is the
+    // last line, after a stop it follows the stopping program's own message.
     const size_t end = text.find('\n', at);
-    EXPECT_EQ(text.compare(end + 1, 10, "END-OF-RUN"), 0) << text;
+    if (c.stopped_by.empty()) {
+      EXPECT_EQ(text.compare(end + 1, 10, "END-OF-RUN"), 0) << text;
+    } else {
+      const size_t own = text.find(c.stopped_by);
+      EXPECT_NE(own, std::string::npos) << text;
+      EXPECT_LT(own, at) << text;
+    }
   }
 }
 
