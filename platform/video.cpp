@@ -71,6 +71,15 @@ void write_run(int page, uint8_t ch, const uint8_t* attr, int count) {
   }
 }
 
+bool keeping = false;   // a present in progress reads video memory itself
+
+void keep_current() {
+  if (keeping) return;
+  keeping = true;
+  screen_backend().keep_current();
+  keeping = false;
+}
+
 }  // namespace
 
 uint8_t* video_memory() {
@@ -79,8 +88,17 @@ uint8_t* video_memory() {
     // The first screen access starts the terminal (or pipe) backend, so that even a
     // program that draws and ends without waiting leaves its screen behind.
     screen_backend().pump(0);
+  } else {
+    // Mended fault: a program at work (a search, an output) never waits for input, and
+    // the terminal showed nothing it drew until it did. The write about to be made is
+    // shown by a later access, or by the wait for input that follows the work.
+    keep_current();
   }
   return vs().mem;
+}
+
+void video_keep_current() {
+  if (backend_started) keep_current();
 }
 
 bool video_in_use() { return backend_started; }
