@@ -19,13 +19,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> v;
-  std::stringstream ss(s);
-  std::string line;
-  while (std::getline(ss, line)) v.push_back(line);
-  return v;
-}
+using kxtest::Lines;
 
 // The pane's cells as capture-pane -e shows them: each cell's character (UTF-8)
 // and its colours, read back into a DOS attribute (bright foreground as the

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,33 +19,13 @@
 
 namespace {
 
-// Records in which one word stands many times: the search for it reads records x
-// words postings (millions, beyond what the search holds in memory), and the kit
-// builds them in a second or two.
-constexpr int kRecords = 5000, kWords = 1000;
+// The search for a word that stands kWords times in each of kRecords records reads
+// millions of postings, which the kit builds in a second or so; two such sets take
+// the search past what it holds in memory, to its work files on disk. The output
+// writes kOutRecords short records.
+constexpr int kRecords = 5000, kWords = 1000, kOutRecords = 3000;
 
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> v;
-  std::stringstream ss(s);
-  std::string line;
-  while (std::getline(ss, line)) v.push_back(line);
-  return v;
-}
-
-// The n cells of a pane row from column `col` on, as UTF-8 (a cell is one character).
-std::string At(const std::string& text, size_t row, size_t col, size_t n) {
-  std::vector<std::string> rows = Lines(text);
-  if (row >= rows.size()) return "";
-  std::string out;
-  size_t cell = 0;
-  for (size_t i = 0; i < rows[row].size(); ++cell) {
-    size_t len = 1;
-    while (i + len < rows[row].size() && (static_cast<unsigned char>(rows[row][i + len]) & 0xC0) == 0x80) ++len;
-    if (cell >= col && cell < col + n) out += rows[row].substr(i, len);
-    i += len;
-  }
-  return out;
-}
+using kxtest::Cells;
 
 // The printer: a FIFO with a small pipe that a thread drains a little at a time, so
 // that an output takes a while, then at full speed once `fast` is set.
@@ -98,70 +77,100 @@ class SlowPrinter {
 class WorkTerminal : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    db_ = new kxfix::TestDb;
+    // The search's database: records in which one word stands many times.
+    big_ = new kxfix::TestDb;
     std::string body;
     for (int w = 0; w < kWords; ++w) body += "salt ";
     std::vector<std::string> records;
-    for (int i = 1; i <= kRecords; ++i) records.push_back("{TITLE}Marsh " + std::to_string(i) + "\n{NOTES}" + body + "\n");
+    for (int i = 1; i <= kRecords; ++i) records.push_back("{NOTES}" + body + "\n");
     kxfix::DbSpec layout;
-    layout.fields = {{"TITLE", 'C', false}, {"NOTES", 'C', true, 5000}};
-    built_ = db_->Build(records, layout);
+    layout.fields = {{"NOTES", 'C', true, 5000}};
+    built_ = big_->Build(records, layout);
+    // The output's: short records, one word in all of them.
+    small_ = new kxfix::TestDb;
+    records.clear();
+    for (int i = 1; i <= kOutRecords; ++i) records.push_back("{TITLE}Marsh " + std::to_string(i) + "\n");
+    layout.fields = {{"TITLE", 'C'}};
+    built_ = built_ && small_->Build(records, layout);
   }
-  static void TearDownTestSuite() { delete db_; }
+  static void TearDownTestSuite() {
+    delete big_;
+    delete small_;
+  }
   void SetUp() override {
     tmux_ = kxtest::FindOnPath("tmux");
     ASSERT_FALSE(tmux_.empty()) << "tmux is missing: sudo apt-get install -y tmux";
-    ASSERT_TRUE(built_) << db_->log();
+    ASSERT_TRUE(built_) << big_->log() << small_->log();
   }
-  static kxfix::TestDb* db_;
+  // Adds `sets` sets of one term (typed in lower case, listed in upper case) of the
+  // only index, joined by AND, then starts the search.
+  static bool AddAndSearch(kxtest::TmuxPane& t, const std::string& index, const std::string& term,
+                           const std::string& listed, long postings, int sets = 1) {
+    auto step = [&](const std::vector<std::string>& keys, const std::string& then) {
+      t.Keys(keys);
+      return t.WaitForText(then);
+    };
+    if (!t.WaitForText("Add")) return false;
+    for (int n = 0; n < sets; ++n) {
+      if (!step({"a"}, n == 0 ? index : "AND") || (n > 0 && !step({"Enter"}, index))) return false;
+      if (!(step({"Enter"}, "SEARCH TERMS") && step({"-l", term}, listed) && step({"Enter"}, std::to_string(postings))))
+        return false;
+    }
+    t.Keys({"s"});
+    return true;
+  }
+  static kxfix::TestDb* big_;
+  static kxfix::TestDb* small_;
   static bool built_;
   std::string tmux_;
 };
-kxfix::TestDb* WorkTerminal::db_ = nullptr;
+kxfix::TestDb* WorkTerminal::big_ = nullptr;
+kxfix::TestDb* WorkTerminal::small_ = nullptr;
 bool WorkTerminal::built_ = false;
 
-// The status texts of a search used to reach the terminal never: it showed only the
-// screens before and after the search; and an output's record count likewise.
-TEST_F(WorkTerminal, SearchStatusAndOutputProgressShowWhileTheyRun) {
-  SlowPrinter printer(db_->root() + "/prn.fifo");
-  ASSERT_TRUE(printer.ok()) << "cannot make a FIFO in " << db_->root();
-  kxtest::TmuxPane t(tmux_, 80, 25, {kxtest::BinPath("kxlocate"), "DB", "C"},
-                     {"KX_DRIVES=" + db_->drive_map(), "KX_PRN=" + db_->root() + "/prn.fifo"}, db_->kit_dir());
+// The status texts of a search never reached the terminal: it showed only the
+// screens before and after the search.
+TEST_F(WorkTerminal, SearchStatusShowsWhileItRuns) {
+  kxtest::TmuxPane t(tmux_, 80, 25, {kxtest::BinPath("kxlocate"), "DB", "C"}, {"KX_DRIVES=" + big_->drive_map()},
+                     big_->kit_dir());
   ASSERT_TRUE(t.ok());
-  auto step = [&](const std::vector<std::string>& keys, const std::string& then) {
-    t.Keys(keys);
-    return t.WaitForText(then);
-  };
-  ASSERT_TRUE(t.WaitForText("Add")) << t.Text();
-  ASSERT_TRUE(step({"a"}, "NOTES")) << t.Text();
-  ASSERT_TRUE(step({"Enter"}, "SALT")) << t.Text();
-  t.Keys({"-l", "salt"});
-  ASSERT_TRUE(step({"Enter"}, std::to_string(kRecords * kWords))) << t.Text();
-
-  t.Keys({"s"});
+  ASSERT_TRUE(AddAndSearch(t, "NOTES", "salt", "SALT", static_cast<long>(kRecords) * kWords, 2)) << t.Text();
   const bool status = t.WaitFor([&] {
-    const std::string s = At(t.Text(), 20, 32, 17);
+    const std::string s = Cells(t.Text(), 20, 32, 17);
     return s == " ** SEARCHING ** " || s == " *** SORTING *** " || s == " *** MERGING *** ";
   });
   EXPECT_TRUE(status) << "no status while the search ran\n" << t.Text();
-  ASSERT_TRUE(t.WaitForText("HITS:      " + std::to_string(kRecords))) << t.Text();
+  EXPECT_TRUE(t.WaitForText("HITS:      " + std::to_string(kRecords))) << t.Text();
+}
 
-  ASSERT_TRUE(step({"d"}, "RECORD 1      OF " + std::to_string(kRecords))) << t.Text();
-  ASSERT_TRUE(step({"F8"}, "RECORDS")) << t.Text();
-  ASSERT_TRUE(step({"a"}, "FORMAT")) << t.Text();
-  ASSERT_TRUE(step({"a"}, "DATA FIELDS")) << t.Text();
-  ASSERT_TRUE(step({"a"}, "NULL FIELDS")) << t.Text();
-  ASSERT_TRUE(step({"e"}, "DESTINATION")) << t.Text();
+// Nor did an output's record count: the printer here takes the lines slowly, so
+// that the output lasts a second or so.
+TEST_F(WorkTerminal, OutputProgressShowsWhileItRuns) {
+  SlowPrinter printer(small_->root() + "/prn.fifo");
+  ASSERT_TRUE(printer.ok()) << "cannot make a FIFO in " << small_->root();
+  kxtest::TmuxPane t(tmux_, 80, 25, {kxtest::BinPath("kxlocate"), "DB", "C"},
+                     {"KX_DRIVES=" + small_->drive_map(), "KX_PRN=" + small_->root() + "/prn.fifo"},
+                     small_->kit_dir());
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(AddAndSearch(t, "TITLE", "marsh", "MARSH", kOutRecords)) << t.Text();
+  ASSERT_TRUE(t.WaitForText("HITS:      " + std::to_string(kOutRecords))) << t.Text();
+  // Display; F8; all records, ASCII, all fields, nulls excluded, to the printer.
+  for (const auto& [key, then] : std::vector<std::pair<std::string, std::string>>{
+           {"d", "OF " + std::to_string(kOutRecords)}, {"F8", "RECORDS"}, {"a", "FORMAT"},
+           {"a", "DATA FIELDS"}, {"a", "NULL FIELDS"}, {"e", "DESTINATION"}}) {
+    t.Keys({key});
+    ASSERT_TRUE(t.WaitForText(then)) << key << "\n" << t.Text();
+  }
   t.Keys({"p"});
   const bool progress = t.WaitFor([&] {
     const std::string s = t.Text();
-    return At(s, 22, 65, 8) == " RECORD " && At(s, 23, 65, 8) == "     OF ";
+    return Cells(s, 22, 65, 8) == " RECORD " && Cells(s, 23, 65, 8) == "     OF ";
   });
   EXPECT_TRUE(progress) << "no record count while the output ran\n" << t.Text();
   printer.fast();
   // The progress area is given back when the output is done.
-  EXPECT_TRUE(t.WaitFor([&] { return At(t.Text(), 22, 65, 8) != " RECORD "; })) << t.Text();
-  EXPECT_GT(printer.bytes(), static_cast<long>(kRecords) * kWords * 5);
+  EXPECT_TRUE(t.WaitFor([&] { return Cells(t.Text(), 22, 65, 8) != " RECORD "; })) << t.Text();
+  EXPECT_GT(printer.bytes(), static_cast<long>(kOutRecords) * 20);
 }
 
 // A configuration file or a drive that is missing: the message stays where it is,
@@ -178,12 +187,12 @@ TEST_F(WorkTerminal, FatalStartLeavesTheMessageAboveTheShell) {
     std::string cmd = kxtest::BinPath("kxlocate");
     for (const std::string& a : c.args) cmd += " '" + a + "'";
     kxtest::TmuxPane t(tmux_, 80, 25, {"/bin/sh", "-c", cmd + " 2>/dev/null; echo EXIT=$?; sleep 5"},
-                       {"KX_DRIVES=" + db_->drive_map()}, db_->kit_dir());
+                       {"KX_DRIVES=" + small_->drive_map()}, small_->kit_dir());
     ASSERT_TRUE(t.ok());
     ASSERT_TRUE(t.WaitForText("EXIT=")) << t.Text();
     const std::string text = t.Text();
-    EXPECT_EQ(At(text, c.last_row, 10, 20), "PROBLEM OPENING FILE") << text;
-    EXPECT_EQ(At(text, c.last_row + 1, 0, 6), "EXIT=1") << text;
+    EXPECT_EQ(Cells(text, c.last_row, 10, 20), "PROBLEM OPENING FILE") << text;
+    EXPECT_EQ(Cells(text, c.last_row + 1, 0, 6), "EXIT=1") << text;
   }
 }
 
