@@ -24,11 +24,11 @@ class ScreenBackend {
   virtual void suspend() {}
   virtual void resume() {}
   // The program is at work and does not wait for input (a search, an output): called
-  // on every access to video memory and from long loops that draw nothing. A backend
-  // shows a changed screen once kBusyPresentMs have passed since it last presented,
-  // so that what the program draws meanwhile is seen within twice that time, and may
-  // take input that has arrived (without acting on it) to note when it came. It must
-  // cost no more than a clock reading when nothing is due.
+  // as it accesses video memory (at one access in a few) and from long loops that
+  // draw nothing. A backend shows a changed screen once kBusyPresentMs have passed
+  // since it last presented, so that what the program draws meanwhile is seen within
+  // twice that time, and may take input that has arrived (without acting on it) to
+  // note when it came. It must cost no more than a clock reading when nothing is due.
   virtual void keep_current() {}
 };
 

@@ -72,6 +72,11 @@ void write_run(int page, uint8_t ch, const uint8_t* attr, int count) {
 }
 
 bool keeping = false;   // a present in progress reads video memory itself
+// Accesses to video memory since the backend last looked at its clock: a drawing
+// routine takes one per cell, and the clock is read at one in kAccessesPerLook, so
+// that drawing costs no clock reading (a system call on some machines) per cell.
+unsigned accesses = 0;
+constexpr unsigned kAccessesPerLook = 16;
 
 void keep_current() {
   if (keeping) return;
@@ -92,7 +97,7 @@ uint8_t* video_memory() {
     // Mended fault: a program at work (a search, an output) never waits for input, and
     // the terminal showed nothing it drew until it did. The write about to be made is
     // shown by a later access, or by the wait for input that follows the work.
-    keep_current();
+    if (++accesses % kAccessesPerLook == 0) keep_current();
   }
   return vs().mem;
 }
