@@ -37,7 +37,11 @@ inline kxtest::RunResult Run(bool one_cpu, const std::string& program,
       return missing;
     }
   }
-  return kxtest::Run(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), cwd, env);
+  // The sanitizer build's leak check cannot run under ptrace and ends a traced
+  // program with exit code 1: a traced run goes without it (the untraced runs keep it).
+  std::map<std::string, std::string> run_env = env;
+  if (!trace.empty()) run_env["LSAN_OPTIONS"] = "detect_leaks=0";
+  return kxtest::Run(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), cwd, run_env);
 }
 
 // The threads a traced run started: clones that share the process.
