@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "platform/video.h"
 #include "search/kxlocate.h"
 #include "search/sorthits.h"
 
@@ -246,6 +247,7 @@ long RemoveDups() {
   long real_hits = 0;
   long read_pos = 0, write_pos = 0;
   for (bool last = false; !last;) {
+    plat::video_keep_current();   // the screen stays current during a long list
     std::fseek(hit_file, read_pos, SEEK_SET);
     const size_t got = std::fread(WB[0], 1, kBlockBytes, hit_file);
     read_pos = std::ftell(hit_file);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "platform/video.h"
 #include "search/kxlocate.h"
 
 using sorthits::HitOffset;
@@ -92,7 +93,9 @@ void WriteBytes(FILE* f, const unsigned char* p, size_t n) {
   if (f != nullptr && n > 0) std::fwrite(p, 1, n, f);
 }
 
+// Every merge pass and join reads its inputs here: the screen is kept current meanwhile.
 size_t ReadBlock(FILE* f, unsigned char* buf) {
+  plat::video_keep_current();
   return f == nullptr ? 0 : std::fread(buf, 1, kBlockBytes, f);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "platform/video.h"
 #include "search/sorthits.h"
 
 namespace sorthits {
@@ -173,6 +174,7 @@ void MergePass(Bytes& file, size_t runs, bool ordered) {
     return m;
   };
   for (size_t g = 0, first_run = 0; g < n; g += 3 * unit, first_run += 3 * runs) {
+    plat::video_keep_current();   // the screen stays current during a long pass
     Span run[3];
     for (int k = 0; k < 3; ++k) {
       const size_t from = std::min(n, g + unit * static_cast<size_t>(k));
