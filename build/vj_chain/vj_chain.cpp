@@ -174,7 +174,7 @@ int64_t OldFileBytes(const std::vector<std::string>& names) {
 void CheckBeforeDeleting(const std::string& inf_name, const std::string& db_name, const std::string& tmp_name,
                          const std::string& cfg_name) {
   if (!plat::readable_file(tmp_name)) kit::WriteError(26, kit::Fill(kMsgMissingData, {tmp_name}));
-  FILE* inf = plat::dos_fopen(inf_name, "r");
+  FILE* inf = plat::readable_file(inf_name) ? plat::dos_fopen(inf_name, "r") : nullptr;
   if (!inf) kit::WriteError(3, kit::Fill(kMsgMissingData, {inf_name}));
   int64_t tagged = 0;
   std::string name;
