@@ -1,4 +1,4 @@
-// Read-only file mappings and the affinity mask's processor count.
+// Read-only file mappings and the affinity mask's processors.
 #include "platform/filemap.h"
 
 #include <sched.h>
@@ -17,6 +17,15 @@ int usable_cpus() {
   }
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<int>(online) : 1;
+}
+
+int first_usable_cpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) return cpu;
+  return 0;
 }
 
 FileView::~FileView() {

@@ -10,6 +10,9 @@ namespace plat {
 // The processors this process may run on (its affinity mask, which a process
 // held to a few CPUs has narrowed), at least 1.
 int usable_cpus();
+// The lowest-numbered of them (0 where the mask cannot be read): the processor a
+// run held to one is pinned to, inside whatever set this process was given.
+int first_usable_cpu();
 
 // A read-only mapping of an open stream's whole file, as large as the file is
 // when it is opened. The file must not shrink while it is mapped.

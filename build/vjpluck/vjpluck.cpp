@@ -200,6 +200,12 @@ class Extractor {
   int beeps_ = 0;
 };
 
+// The tests build a variant with small batches, so that a small data file
+// starts the extractor's threads.
+#ifndef VJPLUCK_BATCH_BYTES
+#define VJPLUCK_BATCH_BYTES (1 << 20)
+#endif
+
 // Records read and checked but not yet extracted: their bytes one after the
 // other, and where each lies in the data file. There are two batches: while the
 // extractors share the records of one, by stretches of about equal bytes, the
@@ -207,7 +213,7 @@ class Extractor {
 // are read into it.
 class Batches {
  public:
-  static constexpr size_t kBytes = 1 << 20;   // a batch is extracted once it holds this much
+  static constexpr size_t kBytes = VJPLUCK_BATCH_BYTES;   // a batch is extracted once it holds this much
 
   Batches(const kit::df_struct* fields, const std::vector<Request>& requests,
           const pluck::StopWordList& stop, FILE* ext)
