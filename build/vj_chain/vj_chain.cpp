@@ -127,7 +127,7 @@ void RequireSuccess(const Child& c, int exit_code) {
 // the steps showed scrolls away: one line after the job says how it ended, where
 // the user's next prompt finds it.
 
-const char kMsgBuilt[] = "\nData base %s built: %s records, %s indexes, %s seconds.\n";
+const char kMsgBuilt[] = "\nData base %s built: %s, %s, %s.\n";
 const char kMsgStoppedAt[] = "\nThe build of %s stopped at %s: %s\n";
 
 const auto g_start = std::chrono::steady_clock::now();
@@ -159,8 +159,9 @@ void ShowBuilt(const std::string& db_name, const kit::df_struct* DF, int TotFld)
   for (int i = 0; i < TotFld; ++i) indexes += DF[i].Index != 0;
   const long seconds = static_cast<long>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - g_start).count());
-  Show(kit::Fill(kMsgBuilt, {db_name, kit::Num(CountRecords(db_name + ".VJD")), kit::Num(indexes),
-                             kit::Num(seconds)}));
+  auto count = [](long n, const char* one, const char* more) { return kit::Num(n) + " " + (n == 1 ? one : more); };
+  Show(kit::Fill(kMsgBuilt, {db_name, count(CountRecords(db_name + ".VJD"), "record", "records"),
+                             count(indexes, "index", "indexes"), count(seconds, "second", "seconds")}));
 }
 
 // The stopping program's message is its error file less the first line, which

@@ -137,8 +137,8 @@ class Checker {
     if (lf_ends_ > 0) {
       std::string host;
       if (!plat::resolve(in_name, host)) host = in_name;
-      text += std::to_string(lf_ends_) + " lines of the file end in LF alone, not CR LF; convert it with\n  " +
-              kConvert + ShellQuoted(host) + "\n";
+      text += std::to_string(lf_ends_) + (lf_ends_ == 1 ? " line of the file ends" : " lines of the file end") +
+              " in LF alone, not CR LF; convert it with\n  " + kConvert + ShellQuoted(host) + "\n";
     }
     plat::con_write(text);
     plat::con_flush();

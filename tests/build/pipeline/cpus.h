@@ -3,6 +3,7 @@
 // many threads as they may use, and the threads must change no byte they write.
 // A run may also be traced, so that a test can tell how many threads it started.
 #pragma once
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,7 +38,15 @@ inline kxtest::RunResult Run(bool one_cpu, const std::string& program,
       return missing;
     }
   }
-  return kxtest::Run(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), cwd, env);
+  // The leak check of the sanitizer build cannot run under a tracer and fails the
+  // program at its end: a traced run goes without it.
+  std::map<std::string, std::string> run_env = env;
+  if (!trace.empty()) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    run_env["ASAN_OPTIONS"] = std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                              "detect_leaks=0";
+  }
+  return kxtest::Run(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), cwd, run_env);
 }
 
 // The threads a traced run started: clones that share the process.

@@ -81,7 +81,9 @@ TEST(VjChainTest, RunsEveryStepInOrderWithItsScreens) {
   // The closing line (the stand-in packer writes no data file); its seconds vary.
   screen += "\nData base DB built: 0 records, 3 indexes, ";
   EXPECT_EQ(r.out.substr(0, screen.size()), screen);
-  EXPECT_EQ(r.out.substr(r.out.size() - 10), " seconds.\n") << r.out;
+  const std::string seconds = r.out.substr(screen.size());
+  EXPECT_NE(seconds.find(" second"), std::string::npos) << r.out;
+  EXPECT_EQ(seconds.substr(seconds.size() - 2), ".\n") << r.out;
 }
 
 TEST(VjChainTest, FieldNumbersArePositionsAndTypesChooseThePrograms) {

@@ -29,8 +29,9 @@ const char kTmp[] =
 struct Case {
   const char* what;
   std::string tagged;
-  std::string closing;   // the closing line
-  std::string state;     // the line after it: what a failed build leaves, "" after a good one
+  std::string closing;     // the closing line
+  std::string stopped_by;  // the first line of the stopping program's message, "" for none
+  std::string state;       // the line after it: what a failed build leaves, "" for none
 };
 
 TEST(VjChainOnTerminal, TheClosingLineStaysAfterTheBuild) {
@@ -44,8 +45,8 @@ TEST(VjChainOnTerminal, TheClosingLineStaysAfterTheBuild) {
       {"a misspelt tag in the second record",
        "{TITLE}Salt marsh{YEAR}1990{EOR}\r\n{TITEL}Dunes{EOR}\r\n",
        "The build of \\DB\\NOTES stopped at VJPACKER: ERROR in NOTES.TAG file, record 1:   "
-       "Unknown data field name:  TITEL.",
-       "The data base \\DB\\NOTES is not usable until it is built again.\n"},
+       "Unknown data field name:  TITEL.", "ERROR IN VJPACKER.EXE",
+       "The data base \\DB\\NOTES is not usable until it is built again."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,10 +73,18 @@ TEST(VjChainOnTerminal, TheClosingLineStaysAfterTheBuild) {
     const std::string text = t.Cmd({"capture-pane", "-p", "-J", "-t", "t"}).out;
     const size_t at = text.find(c.closing);
     ASSERT_NE(at, std::string::npos) << text;
-    // The closing line is the last the driver writes but for the state a failed
-    // build leaves the database in: the shell's line comes next.
+    // It comes after everything the steps showed: after a good build it is the
+    // last line, after a stop it follows the stopping program's own message.
     const size_t end = text.find('\n', at);
-    EXPECT_EQ(text.compare(end + 1, c.state.size() + 10, c.state + "END-OF-RUN"), 0) << text;
+    if (c.stopped_by.empty()) {
+      EXPECT_EQ(text.compare(end + 1, 10, "END-OF-RUN"), 0) << text;
+    } else {
+      const size_t own = text.find(c.stopped_by);
+      EXPECT_NE(own, std::string::npos) << text;
+      EXPECT_LT(own, at) << text;
+      // Then the state the stop left the database in, the driver's last line.
+      EXPECT_EQ(text.compare(end + 1, c.state.size() + 1, c.state + "\n"), 0) << text;
+    }
   }
 }
 
