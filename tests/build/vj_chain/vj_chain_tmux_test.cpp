@@ -41,7 +41,7 @@ TEST(VjChainOnTerminal, TheClosingLineStaysAfterTheBuild) {
       {"a good build",
        "{TITLE}Salt marsh{YEAR}1990{NOTE}high tide{EOR}\r\n{TITLE}Dunes{YEAR}1991{EOR}\r\n"
        "{TITLE}Heath{EOR}\r\n",
-       "Data base \\DB\\NOTES built: 3 records, 2 indexes, ", ""},
+       "Data base \\DB\\NOTES built: 3 records, 2 indexes, ", "", ""},
       {"a misspelt tag in the second record",
        "{TITLE}Salt marsh{YEAR}1990{EOR}\r\n{TITEL}Dunes{EOR}\r\n",
        "The build of \\DB\\NOTES stopped at VJPACKER: ERROR in NOTES.TAG file, record 1:   "
