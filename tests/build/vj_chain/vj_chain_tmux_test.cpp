@@ -31,6 +31,7 @@ struct Case {
   std::string tagged;
   std::string closing;     // the closing line
   std::string stopped_by;  // the first line of the stopping program's message, "" for none
+  std::string state;       // the line after it: what a failed build leaves, "" for none
 };
 
 TEST(VjChainOnTerminal, TheClosingLineStaysAfterTheBuild) {
@@ -40,11 +41,12 @@ TEST(VjChainOnTerminal, TheClosingLineStaysAfterTheBuild) {
       {"a good build",
        "{TITLE}Salt marsh{YEAR}1990{NOTE}high tide{EOR}\r\n{TITLE}Dunes{YEAR}1991{EOR}\r\n"
        "{TITLE}Heath{EOR}\r\n",
-       "Data base \\DB\\NOTES built: 3 records, 2 indexes, ", ""},
+       "Data base \\DB\\NOTES built: 3 records, 2 indexes, ", "", ""},
       {"a misspelt tag in the second record",
        "{TITLE}Salt marsh{YEAR}1990{EOR}\r\n{TITEL}Dunes{EOR}\r\n",
        "The build of \\DB\\NOTES stopped at VJPACKER: ERROR in NOTES.TAG file, record 1:   "
-       "Unknown data field name:  TITEL.", "ERROR IN VJPACKER.EXE"},
+       "Unknown data field name:  TITEL.", "ERROR IN VJPACKER.EXE",
+       "The data base \\DB\\NOTES is not usable until it is built again."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,6 +82,8 @@ TEST(VjChainOnTerminal, TheClosingLineStaysAfterTheBuild) {
       const size_t own = text.find(c.stopped_by);
       EXPECT_NE(own, std::string::npos) << text;
       EXPECT_LT(own, at) << text;
+      // Then the state the stop left the database in, the driver's last line.
+      EXPECT_EQ(text.compare(end + 1, c.state.size() + 1, c.state + "\n"), 0) << text;
     }
   }
 }
