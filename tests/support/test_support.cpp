@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -121,6 +122,23 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   else if (WIFSIGNALED(status)) r.exit_code = 128 + WTERMSIG(status);
   r.out = ReadFile(out_path);
   r.err = ReadFile(err_path);
+  return r;
+}
+
+RunResult RunLimited(const std::string& limit, const std::string& program,
+                     const std::vector<std::string>& args, const std::string& cwd,
+                     const std::map<std::string, std::string>& env) {
+  const char* const prlimit = "/usr/bin/prlimit";
+  if (!FileExists(prlimit)) {
+    RunResult missing;
+    missing.out = "prlimit is missing: apt-get install -y util-linux";
+    return missing;
+  }
+  std::vector<std::string> held = {limit, "--", program.find('/') == std::string::npos ? BinPath(program) : program};
+  held.insert(held.end(), args.begin(), args.end());
+  auto old = signal(SIGXFSZ, SIG_IGN);   // inherited through the spawn and prlimit's exec
+  RunResult r = Run(prlimit, held, cwd, env);
+  signal(SIGXFSZ, old);
   return r;
 }
 

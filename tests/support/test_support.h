@@ -40,6 +40,13 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
 
 std::string BinPath(const std::string& program);               // KX_BIN_DIR/program
 
+// Run with a resource limit that prlimit (util-linux) sets in the child alone,
+// such as "--as=450000000" or "--fsize=300"; past a file-size limit a write
+// comes back short (SIGXFSZ is ignored) as on a full disk.
+RunResult RunLimited(const std::string& limit, const std::string& program,
+                     const std::vector<std::string>& args, const std::string& cwd,
+                     const std::map<std::string, std::string>& env = {});
+
 // The readers that take output files back as other people's tools do: Debian's
 // Python with its dBASE modules, and sqlite3. Each is a file that the package puts
 // in place, and its package.
