@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <stdexcept>
 
 extern char** environ;
@@ -139,6 +140,35 @@ RunResult RunLimited(const std::string& limit, const std::string& program,
   auto old = signal(SIGXFSZ, SIG_IGN);   // inherited through the spawn and prlimit's exec
   RunResult r = Run(prlimit, held, cwd, env);
   signal(SIGXFSZ, old);
+  return r;
+}
+
+RunResult RunCuttingInput(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::string& fifo, const std::string& input,
+                          long long keep, const std::map<std::string, std::string>& env) {
+  const std::string pipe_path = cwd + "/" + fifo;
+  ::unlink(pipe_path.c_str());
+  if (::mkfifo(pipe_path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the pipe " + pipe_path);
+  RunResult r;
+  std::thread runner([&] {
+    r = Run(program, args, cwd, env);
+    // A program that ended without opening the pipe leaves this side waiting
+    // in its open: a writer of our own lets it go on.
+    const int w = ::open(pipe_path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+  });
+  std::string cut_fault;
+  const int fd = ::open(pipe_path.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    if (::truncate((cwd + "/" + input).c_str(), static_cast<off_t>(keep)) != 0) cut_fault = "cannot cut " + input;
+    char buf[65536];
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+  }
+  runner.join();
+  ::unlink(pipe_path.c_str());
+  r.err += cut_fault;
   return r;
 }
 

@@ -47,6 +47,15 @@ RunResult RunLimited(const std::string& limit, const std::string& program,
                      const std::vector<std::string>& args, const std::string& cwd,
                      const std::map<std::string, std::string>& env = {});
 
+// Runs a program whose output `fifo` (a name in cwd) is made a named pipe:
+// the program blocks in its open until this side opens the pipe, which proves
+// that it has taken its input `input` (opened before the output) by then;
+// `input` is then cut to `keep` bytes, and the pipe drained to the end. An
+// input cut while the program reads it, deterministically.
+RunResult RunCuttingInput(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::string& fifo, const std::string& input,
+                          long long keep, const std::map<std::string, std::string>& env = {});
+
 // The readers that take output files back as other people's tools do: Debian's
 // Python with its dBASE modules, and sqlite3. Each is a file that the package puts
 // in place, and its package.
