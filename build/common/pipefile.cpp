@@ -44,6 +44,14 @@ void PipeFailMessage(const char* program, const std::string& message) {
 
 void PipeFailMemory(const char* program) { PipeFailMessage(program, "INSUFFICIENT RAM MEMORY AVAILABLE."); }
 
+int PipeMain(const char* program, int (*body)()) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    PipeFailMemory(program);
+  }
+}
+
 void PipeFail(const char* program, PipeFault fault, const std::string& file) {
   const char* text = "";
   for (const PipeMessage& m : kPipeMessages)

@@ -64,6 +64,9 @@ int ThreadsForMemory(int wanted, int64_t per_thread, int64_t keep);
 // "INSUFFICIENT RAM MEMORY AVAILABLE.", the extractor's words, shown by the
 // programs without a message table of their own.
 [[noreturn]] void PipeFailMemory(const char* program);
+// A sort or merge program's main: its body's exit code, or, when it runs out
+// of memory in whichever thread, PipeFailMemory.
+int PipeMain(const char* program, int (*body)());
 
 // One writer of an output file for several workers. Threads that each write
 // their own stretch of one file queue on the file's lock, and the kernel spins

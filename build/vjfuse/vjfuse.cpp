@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -407,11 +406,4 @@ int Fuse() {
 }
 }  // namespace
 
-int main() {
-  // A merge that runs out of memory says so, whichever thread it met.
-  try {
-    return Fuse();
-  } catch (const std::bad_alloc&) {
-    kit::PipeFailMemory(kProgram);
-  }
-}
+int main() { return kit::PipeMain(kProgram, Fuse); }

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "build/common/keys.h"
@@ -124,11 +123,4 @@ int Order() {
 
 }  // namespace
 
-int main() {
-  // A sort that runs out of memory says so, whichever thread it met.
-  try {
-    return Order();
-  } catch (const std::bad_alloc&) {
-    kit::PipeFailMemory(kProgram);
-  }
-}
+int main() { return kit::PipeMain(kProgram, Order); }

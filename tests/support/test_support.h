@@ -47,11 +47,11 @@ RunResult RunLimited(const std::string& limit, const std::string& program,
                      const std::vector<std::string>& args, const std::string& cwd,
                      const std::map<std::string, std::string>& env = {});
 
-// Runs a program whose output `fifo` (a name in cwd) is made a named pipe:
-// the program blocks in its open until this side opens the pipe, which proves
-// that it has taken its input `input` (opened before the output) by then;
-// `input` is then cut to `keep` bytes, and the pipe drained to the end. An
-// input cut while the program reads it, deterministically.
+// Runs a program whose output `fifo` (a name in cwd) is made a named pipe, in
+// whose open the program waits until this side opens it: once the program has
+// mapped its input `input` (which it does before it opens its output), the
+// input is cut to `keep` bytes, then the pipe is opened and drained to the
+// end. An input cut under the program's reading, deterministically.
 RunResult RunCuttingInput(const std::string& program, const std::vector<std::string>& args,
                           const std::string& cwd, const std::string& fifo, const std::string& input,
                           long long keep, const std::map<std::string, std::string>& env = {});
