@@ -12,6 +12,9 @@ namespace plat {
 // The processors this process may run on (its affinity mask, which a process
 // held to a few CPUs has narrowed), at least 1.
 int usable_cpus();
+// The lowest-numbered of them (0 where the mask cannot be read): the processor a
+// run held to one is pinned to, inside whatever set this process was given.
+int first_usable_cpu();
 
 // The bytes this process may still add to its address space and its data
 // under its resource limits; INT64_MAX when neither is limited.

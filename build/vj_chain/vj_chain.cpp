@@ -2,12 +2,15 @@
 // build's outputs and runs the kit programs in turn, waiting for each, until the
 // configuration file is made. It owns the order of the build and its stop rules.
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "build/common/kit.h"
+#include "build/common/le.h"
 #include "platform/console.h"
 #include "platform/dosfs.h"
 #include "platform/exec.h"
@@ -98,10 +101,75 @@ void RequireSuccess(const Child& c, int exit_code) {
   if (exit_code != 0) kit::WriteError(21, kit::Fill(kMsgStepFailed, {c.path, kit::Num(exit_code)}));
 }
 
-// A program that left its error file has shown its own message: the build ends quietly.
-// The children write it into the current directory, which is the kit folder.
-void StopOnErrorFile(const char* err_name) {
-  if (plat::file_exists(err_name)) plat::exit_process(1);
+// ---- The closing line ------------------------------------------------------------
+// The last child clears the screen as every kit program does at its start, and what
+// the steps showed scrolls away: one line after the job says how it ended, where
+// the user's next prompt finds it.
+
+const char kMsgBuilt[] = "\nData base %s built: %s records, %s indexes, %s seconds.\n";
+const char kMsgStoppedAt[] = "\nThe build of %s stopped at %s: %s\n";
+
+const auto g_start = std::chrono::steady_clock::now();
+
+// The records of the data file, counted by their headers: NumFldsInRec, then
+// 4 bytes a field whose Len values give the data that follows.
+long CountRecords(const std::string& vjd_name) {
+  FILE* f = plat::dos_fopen(vjd_name, "rb");
+  if (!f) return 0;
+  long records = 0;
+  unsigned char head[4];
+  std::vector<unsigned char> hdr;
+  while (std::fread(head, 1, 2, f) == 2) {
+    const int16_t n = kit::get16(head);
+    if (n < 0) break;
+    hdr.resize(4 * static_cast<size_t>(n));
+    if (n > 0 && std::fread(hdr.data(), 1, hdr.size(), f) != hdr.size()) break;
+    long data = 0;
+    for (int i = 0; i < n; ++i) data += kit::get16(&hdr[4 * static_cast<size_t>(i) + 2]);
+    if (data < 0 || std::fseek(f, data, SEEK_CUR) != 0) break;
+    ++records;
+  }
+  std::fclose(f);
+  return records;
+}
+
+void ShowBuilt(const std::string& db_name, const kit::df_struct* DF, int TotFld) {
+  int indexes = 0;
+  for (int i = 0; i < TotFld; ++i) indexes += DF[i].Index != 0;
+  const long seconds = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - g_start).count());
+  Show(kit::Fill(kMsgBuilt, {db_name, kit::Num(CountRecords(db_name + ".VJD")), kit::Num(indexes),
+                             kit::Num(seconds)}));
+}
+
+// The stopping program's message is its error file less the first line, which
+// only names the program: its lines joined into one.
+void ShowStoppedAt(const std::string& db_name, const char* err_name) {
+  std::string program = err_name;
+  program = program.substr(0, program.find('.'));
+  std::string message;
+  if (FILE* f = plat::dos_fopen(err_name, "r")) {
+    std::string line;
+    while (plat::text_getline(f, line)) {
+      const size_t b = line.find_first_not_of(" \t");
+      if (b == std::string::npos) continue;
+      line = line.substr(b, line.find_last_not_of(" \t") + 1 - b);
+      if (message.empty() && line.compare(0, 9, "ERROR IN ") == 0) continue;
+      message += (message.empty() ? "" : " ") + line;
+    }
+    std::fclose(f);
+  }
+  Show(kit::Fill(kMsgStoppedAt, {db_name, program, message}));
+}
+
+// A program that left its error file has shown its own message; the build ends
+// with the closing line that repeats it. The children write it into the current
+// directory, which is the kit folder.
+void StopOnErrorFile(const char* err_name, const std::string& db_name) {
+  if (!plat::file_exists(err_name)) return;
+  ShowStoppedAt(db_name, err_name);
+  plat::con_flush();
+  plat::exit_process(1);
 }
 
 // The configuration file's name is the first token of the temporary configuration file.
@@ -174,7 +242,7 @@ int main(int argc, char** argv) {
   RunDos("DEL XTRACTED.TXT");
 
   int code = RunChild(kPacker, {inf_name, db_name, scr_name});
-  StopOnErrorFile("VJPACKER.ERR");
+  StopOnErrorFile("VJPACKER.ERR", db_name);
   RequireSuccess(kPacker, code);
 
   for (int i = 0; i < TotFld; ++i) {
@@ -183,7 +251,7 @@ int main(int argc, char** argv) {
     int numeric = (f.Type == 'N' || f.Type == 'n') ? 1 : 0;
     std::string NumStr = kit::Num(f.Num);
     code = RunChild(kPluck, {vjd_name, scr_name, NumStr});
-    StopOnErrorFile("VJPLUCK.ERR");
+    StopOnErrorFile("VJPLUCK.ERR", db_name);
     RequireSuccess(kPluck, code);
 
     Show("\nSORTING\n");
@@ -202,6 +270,7 @@ int main(int argc, char** argv) {
   std::string cfg_name = ConfigName(tmp_name);
   if (cfg_name.empty() || !plat::file_exists(cfg_name))
     kit::WriteError(22, kit::Fill(kMsgNoConfig, {cfg_name.empty() ? tmp_name : cfg_name}));
+  ShowBuilt(db_name, DF, TotFld);
   kit::FreeFieldTable(DF);
   plat::con_flush();
   return 0;

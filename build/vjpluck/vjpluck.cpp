@@ -202,6 +202,12 @@ class Extractor {
   int beeps_ = 0;
 };
 
+// The tests build a variant with small batches, so that a small data file
+// starts the extractor's threads.
+#ifndef VJPLUCK_BATCH_BYTES
+#define VJPLUCK_BATCH_BYTES (1 << 20)
+#endif
+
 // Records read and checked but not yet extracted: their bytes one after the
 // other, and where each lies in the data file. There are two batches: while the
 // extractors share the records of one, by stretches of about equal bytes, the
@@ -209,7 +215,7 @@ class Extractor {
 // are read into it.
 class Batches {
  public:
-  static constexpr size_t kBytes = 1 << 20;   // a batch is extracted once it holds this much
+  static constexpr size_t kBytes = VJPLUCK_BATCH_BYTES;   // a batch is extracted once it holds this much
   // Memory of one more thread (its two extractors' buffers), and of the rest.
   static constexpr int64_t kThreadMemory = 2 * (kMaxRecLen + 2 * kExtBufSize);
   static constexpr int64_t kMainMemory = 16 << 20;

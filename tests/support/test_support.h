@@ -57,7 +57,8 @@ RunResult RunCuttingInput(const std::string& program, const std::vector<std::str
                           long long keep, const std::map<std::string, std::string>& env = {});
 
 // The readers that take output files back as other people's tools do: Debian's
-// Python with its dBASE modules, and sqlite3. Each is a file that the package puts
+// Python with its dBASE modules, and sqlite3; and GDAL's converter, which writes
+// tables as GIS users get them. Each is a file that the package puts
 // in place, and its package.
 struct Reader {
   const char* path;
@@ -67,6 +68,7 @@ constexpr Reader kPython = {"/usr/bin/python3", "python3"};
 constexpr Reader kDbfRead = {"/usr/lib/python3/dist-packages/dbfread/__init__.py", "python3-dbfread"};
 constexpr Reader kPythonDbf = {"/usr/lib/python3/dist-packages/dbf/__init__.py", "python3-dbf"};
 constexpr Reader kSqlite3 = {"/usr/bin/sqlite3", "sqlite3"};
+constexpr Reader kOgr2ogr = {"/usr/bin/ogr2ogr", "gdal-bin"};
 
 // "" when every reader is installed, else the apt-get line that installs the
 // missing ones: a test without its reader fails with it and never skips.

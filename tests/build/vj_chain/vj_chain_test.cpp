@@ -78,7 +78,10 @@ TEST(VjChainTest, RunsEveryStepInOrderWithItsScreens) {
     if (line.compare(0, 6, "kxcmd|") == 0) line = "kxcmd|" + kit.root() + "/SHELL/kxcmd" + line.substr(13);
     screen += line + "\n";
   }
-  EXPECT_EQ(r.out, screen);
+  // The closing line (the stand-in packer writes no data file); its seconds vary.
+  screen += "\nData base DB built: 0 records, 3 indexes, ";
+  EXPECT_EQ(r.out.substr(0, screen.size()), screen);
+  EXPECT_EQ(r.out.substr(r.out.size() - 10), " seconds.\n") << r.out;
 }
 
 TEST(VjChainTest, FieldNumbersArePositionsAndTypesChooseThePrograms) {
