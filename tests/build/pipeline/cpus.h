@@ -37,7 +37,11 @@ inline kxtest::RunResult Run(bool one_cpu, const std::string& program,
       return missing;
     }
   }
-  return kxtest::Run(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), cwd, env);
+  // The leak checker of a sanitized build cannot work under strace's ptrace
+  // and would end the run with its own fault.
+  std::map<std::string, std::string> run_env = env;
+  if (!trace.empty()) run_env["ASAN_OPTIONS"] = "detect_leaks=0";
+  return kxtest::Run(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), cwd, run_env);
 }
 
 // The threads a traced run started: clones that share the process.

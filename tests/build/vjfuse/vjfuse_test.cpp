@@ -174,6 +174,10 @@ TEST(RunMerge, SortedFileCutWhileItIsReadIsAReadFault) {
 // says that memory is short; it never aborts. The small builds would start a
 // worker for every 500 records.
 TEST(RunMerge, UnderAMemoryLimitItMergesOrSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory takes more address space than any limit "
+                  "leaves: the plain build (make test) runs this test";
+#endif
   const size_t n = 30 * 4500 + 17;
   const char* const kLimits[] = {"--as=400000000", "--as=120000000", "--as=40000000", "--as=14000000"};
   for (const Variant& v : kVariants) {
