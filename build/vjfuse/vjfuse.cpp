@@ -5,9 +5,9 @@
 // The old merge took three runs at a time, pass after pass, between MERGED.TXT and
 // the pass file xxxxx0.vjd. This one merges all runs in one pass through a loser
 // tree, reading SORTED.TXT through a read-only view (mapped, or read where
-// memory is short); the records and their
-// order are the same (equal keys keep their run order), and the pass file is left
-// as the three-way passes left it: empty when their count was odd, gone when even.
+// memory is short); the records and their order are the same (equal keys keep
+// their run order), and the pass file is left as the three-way passes left it:
+// empty when their count was odd, gone when even.
 // A large file is merged by several workers at once, each taking one range of
 // keys from every run, where it finds the range's bounds itself (a table of
 // every range's bounds grew with the square of the file); one writer puts
