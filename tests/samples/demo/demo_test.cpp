@@ -195,6 +195,9 @@ TEST_F(Demo, AFailedRebuildFromTheMenuStaysInView) {
   const std::string tmux = kxtest::FindOnPath("tmux");
   ASSERT_FALSE(tmux.empty()) << "tmux is missing: sudo apt-get install -y tmux";
   ASSERT_EQ(RunDemo().exit_code, 0);
+  // The counting programs name the level files in lower case on the host.
+  const std::string level1 = demo() + "/DEMO/DEMO.lv1";
+  ASSERT_TRUE(FileExists(level1));
   std::string notes = ReadFile(kit() + "/NOTES2.TAG");
   const size_t tag = notes.find("{TITLE}");
   ASSERT_NE(tag, std::string::npos);
@@ -219,7 +222,8 @@ TEST_F(Demo, AFailedRebuildFromTheMenuStaysInView) {
   })) << t.Text();
 
   // The build deleted the old level files before its packer stopped.
-  ASSERT_FALSE(FileExists(demo() + "/DEMO/DEMO.LV1"));
+  ASSERT_FALSE(FileExists(level1));
+  ASSERT_FALSE(FileExists(kit() + "/DEMO.CFG"));
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitForText("Search the field notes")) << t.Text();
   t.Keys({"n"});
