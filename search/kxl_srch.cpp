@@ -23,8 +23,8 @@ using sorthits::kEntry;
 
 namespace {
 
-const char Lfile[] = "leftside.vjd";
-const char Rfile[] = "riteside.vjd";
+using sorthits::kLeftFile;
+using sorthits::kRightFile;
 
 // 10 zero bytes and 20 of 0xFF: Fake + 10 is an empty list in place of a missing buffer.
 unsigned char Fake[32];
@@ -77,7 +77,7 @@ size_t ReadLV1(unsigned char* to, size_t bytes) {
 
 // The work file of the set being gathered; a long adjacency pair that sorts its terms
 // through work files of their own creates it anew afterwards.
-const char* WorkFile = Lfile;
+const char* GatherFile = kLeftFile;
 // Set when a file read during the search proves damaged; the search then stops.
 bool Damaged = false;
 constexpr long kYearsDamaged = -2;   // SearchYearTable: the year table is damaged
@@ -198,7 +198,7 @@ int BuildSetList(int setnum) {
 
 // Gathers one set into the work file `name` and sorts it; returns the entry count.
 int32_t GatherSet(int setnum, const char* name) {
-  WorkFile = name;
+  GatherFile = name;
   MAKE_TEMP(name);
   BufMerge(BuildSetList(setnum));
   return MERGE_FILES(WB[0], WB[1], WB[2], WB[3]);
@@ -216,54 +216,32 @@ void BufMerge(int type) {
   MERGE_BUFFERS(WB[0], type >= 2 ? WB[1] : empty, type == 3 ? WB[2] : empty, WB[3]);
 }
 
-namespace {
-
-// Keeps the first entry of each record at the front; the entries behind them stay as
-// they were, as the file's in-place rewrite leaves them.
-long RemoveDupsHeld(std::vector<unsigned char>& list) {
-  int32_t old_rec = -1;
-  long real_hits = 0;
-  for (size_t at = 0; at + kEntry <= list.size(); at += kEntry) {
-    const int32_t rec = static_cast<int32_t>(HitOffset(list.data() + at));
-    if (rec == old_rec) continue;
-    if (at != kEntry * static_cast<size_t>(real_hits)) std::memcpy(list.data() + kEntry * real_hits, list.data() + at, kEntry);
-    old_rec = rec;
-    ++real_hits;
-  }
-  return real_hits;
-}
-
-}  // namespace
-
+// Keeps the first entry of each record at the front, rewriting the file in place; the
+// entries behind them stay as they were.
 long RemoveDups() {
-  if (sorthits::Holding()) {
-    std::vector<unsigned char>* list = sorthits::HeldFile(Lfile);
-    return list == nullptr ? 0 : RemoveDupsHeld(*list);
-  }
-  FILE* hit_file = plat::dos_fopen(Lfile, "r+b");
+  sorthits::WorkFile* hit_file = sorthits::OpenWorkFile(kLeftFile);
   if (hit_file == nullptr) return 0;
   int32_t old_rec = -1;
   long real_hits = 0;
-  long read_pos = 0, write_pos = 0;
+  int64_t read_pos = 0, write_pos = 0;
   for (bool last = false; !last;) {
-    std::fseek(hit_file, read_pos, SEEK_SET);
-    const size_t got = std::fread(WB[0], 1, kBlockBytes, hit_file);
-    read_pos = std::ftell(hit_file);
+    const unsigned char* p = nullptr;
+    const size_t got = hit_file->Read(read_pos, kBlockBytes, WB[0], p);
+    read_pos += static_cast<int64_t>(got);
     last = got < static_cast<size_t>(kBlockBytes);
     size_t kept = 0;
     for (size_t at = 0; at + kEntry <= got; at += kEntry) {
-      const int32_t rec = static_cast<int32_t>(HitOffset(WB[0] + at));
+      const int32_t rec = static_cast<int32_t>(HitOffset(p + at));
       if (rec == old_rec) continue;
-      std::memcpy(WB[1] + kept, WB[0] + at, kEntry);
+      std::memcpy(WB[1] + kept, p + at, kEntry);
       kept += kEntry;
       old_rec = rec;
       ++real_hits;
     }
-    std::fseek(hit_file, write_pos, SEEK_SET);
-    if (kept > 0) std::fwrite(WB[1], 1, kept, hit_file);
-    write_pos = std::ftell(hit_file);
+    hit_file->Write(write_pos, WB[1], kept);
+    write_pos += static_cast<int64_t>(kept);
   }
-  std::fclose(hit_file);
+  sorthits::CloseWorkFile(hit_file);
   return real_hits;
 }
 
@@ -293,23 +271,30 @@ long ExecuteSearch() {
     if (!room) {
       Hits = -1;
     } else {
-      Hits = GatherSet(0, Lfile);
+      Hits = GatherSet(0, kLeftFile);
       ShowSearchSet(0, 0, Color7);
-      if (Damaged) room = false;
+      const auto stopped = [] { return Damaged || sorthits::Fault() != sorthits::WorkFault::kNone; };
+      if (stopped()) room = false;
       if (NumSets > 1) Status(kSearching);
       for (int setnum = 1; setnum < NumSets && room; ++setnum) {
         if (!(room = DiskCheck())) break;
         ShowSearchSet(0, setnum, Color8 + 128);
-        GatherSet(setnum, Rfile);
-        if (Damaged) break;
+        GatherSet(setnum, kRightFile);
+        if (stopped()) break;
         Status(kMerging);
         if (JoinFn join = JoinOf(SearchSet[setnum].SearchType)) Hits = join(WB[0], WB[1], WB[2], WB[3]);
         ShowSearchSet(0, setnum, Color7);
+        if (stopped()) break;
       }
       Hits = Damaged ? kSearchDamaged : room ? RemoveDups() : -1;
     }
   }
   sorthits::WriteWorkFiles();
+  // A work file that could not be written ends the search without a count: a write that
+  // failed for room as too little disk space, a folder that takes no file as such. It
+  // also comes before damage, which a short work file may only seem to be.
+  if (sorthits::Fault() == sorthits::WorkFault::kNoRoom) Hits = -1;
+  if (sorthits::Fault() == sorthits::WorkFault::kNotWritable) Hits = kSearchNotWritable;
   W_CLEAR(0, 20, 32, 20, 51, static_cast<int16_t>(Color9));
   return Hits;
 }
@@ -337,13 +322,17 @@ void AddToList(long& off0, const unsigned char* entry) {
 // into.
 class PostingList {
  public:
-  PostingList(unsigned char* buf, long entries) : buf_(buf), end_(kEntry * entries) {}
+  PostingList(unsigned char* buf, long entries) : buf_(buf), data_(buf), end_(kEntry * entries) {}
   PostingList(unsigned char* buf, FILE* file, int64_t pos, int64_t entries)
-      : buf_(buf), file_(file), pos_(pos), left_(entries) {
+      : buf_(buf), data_(buf), file_(file), pos_(pos), left_(entries) {
+    Refill();
+  }
+  PostingList(unsigned char* buf, sorthits::WorkFile* work, int64_t entries)
+      : buf_(buf), data_(buf), work_(work), left_(entries) {
     Refill();
   }
   bool More() const { return at_ < end_; }
-  const unsigned char* Cur() const { return buf_ + at_; }
+  const unsigned char* Cur() const { return data_ + at_; }
   uint32_t Rec() const { return HitOffset(Cur()); }
   unsigned Word() const { return HitWord(Cur()); }
   bool InRecord(uint32_t rec) const { return More() && Rec() == rec; }
@@ -356,20 +345,28 @@ class PostingList {
   // A damaged window ends the list.
   void Refill() {
     at_ = end_ = 0;
-    if (file_ == nullptr || left_ <= 0) return;
+    if ((file_ == nullptr && work_ == nullptr) || left_ <= 0) return;
     const int64_t want = left_ < kBlockEntries ? left_ : kBlockEntries;
-    std::fseek(file_, static_cast<long>(pos_), SEEK_SET);
-    const size_t got = std::fread(buf_, kEntry, static_cast<size_t>(want), file_);
+    size_t got = 0;
+    if (work_ != nullptr) {
+      got = work_->Read(pos_, static_cast<size_t>(kEntry * want), buf_, data_) / kEntry;
+    } else {
+      std::fseek(file_, static_cast<long>(pos_), SEEK_SET);
+      got = std::fread(buf_, kEntry, static_cast<size_t>(want), file_);
+      data_ = buf_;
+    }
     pos_ += kEntry * static_cast<int64_t>(got);
     left_ = got < static_cast<size_t>(want) ? 0 : left_ - want;
     end_ = kEntry * static_cast<long>(got);
-    if (!EntriesSound(buf_, got, DataFileSize())) {
+    if (!EntriesSound(data_, got, DataFileSize())) {
       Damaged = true;
       left_ = end_ = 0;
     }
   }
   unsigned char* buf_;
+  const unsigned char* data_;
   FILE* file_ = nullptr;
+  sorthits::WorkFile* work_ = nullptr;
   int64_t pos_ = 0, left_ = 0;
   long at_ = 0, end_ = 0;
 };
@@ -403,13 +400,13 @@ long AdjacencySearch(int s_num) {
     MERGE_FILES(WB[0], WB[1], WB[2], WB[3]);
     sorted_apart[t] = true;
   }
-  if (sorted_apart[0] || sorted_apart[1]) MAKE_TEMP(WorkFile);
+  if (sorted_apart[0] || sorted_apart[1]) MAKE_TEMP(GatherFile);
 
-  FILE* term_file[2] = {nullptr, nullptr};
+  sorthits::WorkFile* term_file[2] = {nullptr, nullptr};
   Status(kSorting);
   for (int t = 0; t < 2; ++t) {
     if (count[t] > kBlockEntries) {
-      term_file[t] = sorted_apart[t] ? sorthits::OpenWorkFile(kTermFile[t]) : DBFile[1];
+      if (sorted_apart[t]) term_file[t] = sorthits::OpenWorkFile(kTermFile[t]);
       continue;
     }
     std::memset(buf[t], 0xFF, kBlockBytes);
@@ -420,7 +417,8 @@ long AdjacencySearch(int s_num) {
   }
   auto make_list = [&](int t) {
     if (count[t] <= kBlockEntries) return PostingList(buf[t], count[t]);
-    return PostingList(buf[t], term_file[t], sorted_apart[t] ? 0 : addr[t], count[t]);
+    if (sorted_apart[t]) return PostingList(buf[t], term_file[t], count[t]);
+    return PostingList(buf[t], DBFile[1], addr[t], count[t]);
   };
   PostingList list1 = make_list(0), list2 = make_list(1);
 
@@ -468,7 +466,7 @@ long AdjacencySearch(int s_num) {
   std::memset(WB[0] + off0, 0xFF, kBufferMarkBytes);
   for (int t = 0; t < 2; ++t) {
     if (!sorted_apart[t]) continue;
-    if (term_file[t] != nullptr) std::fclose(term_file[t]);
+    sorthits::CloseWorkFile(term_file[t]);
     sorthits::RemoveWorkFile(kTermFile[t]);
   }
   return real_hits;

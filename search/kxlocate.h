@@ -149,8 +149,9 @@ void ShowGetTermMenu();
 void EditQuery();
 
 // ---- KXL_SRCH: search engine, adjacency and year-table sets ------------------------------
-long ExecuteSearch();                               // hits, -1 too little disk space, kSearchDamaged
+long ExecuteSearch();                               // hits, -1 too little disk space, kSearchDamaged, kSearchNotWritable
 constexpr long kSearchDamaged = -2;                 // a count or address lies outside its database file
+constexpr long kSearchNotWritable = -3;             // the work folder takes no file
 long AdjacencySearch(int s_num);
 long SearchYearTable(int s_num);
 
