@@ -63,7 +63,8 @@ bool truncate_file(FILE* f, int64_t size);           // cuts (or extends) an ope
 // only at the end of the file), -1 on failure; write_at writes all n or fails.
 int64_t read_at(FILE* f, void* buf, size_t n, int64_t offset);
 bool write_at(FILE* f, const void* buf, size_t n, int64_t offset);
-// Free bytes on a drive (0 = default drive, 1 = A, 2 = B, 3 = C as DOS counts), -1 when the drive is invalid.
+// Free bytes on the file system of a drive's current directory (0 = default drive, 1 = A,
+// 2 = B, 3 = C as DOS counts), -1 when the drive is invalid.
 int64_t disk_free(int dos_drive_number);
 
 // DOS packed date and time of a file's last change (local time).

@@ -216,8 +216,8 @@ void BufMerge(int type) {
   MERGE_BUFFERS(WB[0], type >= 2 ? WB[1] : empty, type == 3 ? WB[2] : empty, WB[3]);
 }
 
-// Keeps the first entry of each record at the front, rewriting the file in place; the
-// entries behind them stay as they were.
+// Keeps the first entry of each record at the front, rewriting the file in place from
+// its first repeated record on; the entries behind them stay as they were.
 long RemoveDups() {
   sorthits::WorkFile* hit_file = sorthits::OpenWorkFile(kLeftFile);
   if (hit_file == nullptr) return 0;
@@ -233,6 +233,13 @@ long RemoveDups() {
     for (size_t at = 0; at + kEntry <= got; at += kEntry) {
       const int32_t rec = static_cast<int32_t>(HitOffset(p + at));
       if (rec == old_rec) continue;
+      // Up to the first repeated record every entry already stands in its place.
+      if (kept == 0 && write_pos == read_pos - static_cast<int64_t>(got - at)) {
+        write_pos += kEntry;
+        old_rec = rec;
+        ++real_hits;
+        continue;
+      }
       std::memcpy(WB[1] + kept, p + at, kEntry);
       kept += kEntry;
       old_rec = rec;

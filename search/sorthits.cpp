@@ -243,20 +243,42 @@ int32_t Join(JoinKind kind, const char* in1, const char* in2, unsigned char* fir
   Sink out{CreateWorkFile(kHitFile)};
   Stream a(f1, 0, f1 == nullptr ? 0 : f1->Size(), first), b(f2, 0, f2 == nullptr ? 0 : f2->Size(), second);
   const bool o1 = f1 != nullptr && f1->ordered, o2 = f2 != nullptr && f2->ordered;
-  const auto stretch = [&out](Stream& s, uint64_t limit, bool ordered) {
-    const size_t e = Skip(s.Window(), s.at, limit, ordered);
-    out.Put(s.Cur(), e - s.at);
-    s.at = e;
+  // Entries kept one after the other from one window go out as one piece; a window
+  // is let go (and may be read over) only after what it holds has gone out.
+  const Stream* from = nullptr;
+  const unsigned char* pend = nullptr;
+  size_t pend_n = 0;
+  const auto flush = [&] {
+    out.Put(pend, pend_n);
+    from = nullptr;
+    pend_n = 0;
+  };
+  const auto take = [&](Stream& s, size_t k) {
+    if (from != &s || s.Cur() != pend + kEntry * pend_n) {
+      flush();
+      from = &s;
+      pend = s.Cur();
+    }
+    pend_n += k;
+    s.at += k;
+    if (s.at == s.Window().n) flush();
+  };
+  const auto stretch = [&](Stream& s, uint64_t limit, bool ordered) {
+    take(s, Skip(s.Window(), s.at, limit, ordered) - s.at);
+  };
+  const auto drop = [&](Stream& s) {
+    if (&s == from && s.at + 1 == s.Window().n) flush();
+    ++s.at;
   };
   switch (kind) {
     case JoinKind::kAnd:
       while (a.More() && b.More()) {
         const uint32_t x = a.Off(), y = b.Off();
         if (x < y) {
+          if (from == &a) flush();
           a.at = Skip(a.Window(), a.at, y, o1);
         } else if (x == y) {
-          out.Put(a.Cur(), 1);
-          ++a.at;
+          take(a, 1);
         } else {
           b.at = Skip(b.Window(), b.at, x, o2);
         }
@@ -272,9 +294,8 @@ int32_t Join(JoinKind kind, const char* in1, const char* in2, unsigned char* fir
         } else if (x > y) {
           stretch(b, x, o2);
         } else {
-          out.Put(b.Cur(), 1);
-          ++b.at;
-          ++a.at;
+          take(b, 1);
+          drop(a);
         }
       }
       break;
@@ -284,7 +305,7 @@ int32_t Join(JoinKind kind, const char* in1, const char* in2, unsigned char* fir
         if (x < y) {
           stretch(a, y, o1);
         } else if (x == y) {
-          ++a.at;
+          drop(a);
         } else {
           b.at = Skip(b.Window(), b.at, x, o2);
         }
@@ -294,19 +315,19 @@ int32_t Join(JoinKind kind, const char* in1, const char* in2, unsigned char* fir
       while (a.More() && b.More()) {
         const uint32_t x = a.Off(), y = b.Off();
         if (x != y) {
-          ++(x < y ? a : b).at;
+          drop(x < y ? a : b);
           continue;
         }
         const int d = static_cast<int16_t>(static_cast<uint16_t>(HitWord(a.Cur()) - HitWord(b.Cur())));
         if (std::abs(d) < distance) {
-          out.Put(a.Cur(), 1);
-          ++a.at;
+          take(a, 1);
         } else {
-          ++(d > 0 ? b : a).at;
+          drop(d > 0 ? b : a);
         }
       }
       break;
   }
+  flush();
   // Every join but the union keeps input 1's order; the union needs both in order.
   if (out.f != nullptr) out.f->ordered = out.f->runs_ordered = o1 && (kind != JoinKind::kOr || o2);
   CloseWorkFile(f1);

@@ -46,16 +46,21 @@ class DiskFile : public WorkFile {
   }
   size_t Read(int64_t at, size_t n, unsigned char* buf, const unsigned char*& p) override {
     p = buf;
+    at_end_ = false;
     if (n > static_cast<size_t>(kBlockBytes)) n = kBlockBytes;
     if (std::fseek(f_, static_cast<long>(at), SEEK_SET) != 0) return 0;
     return std::fread(buf, 1, n, f_);
   }
+  // Appends follow each other without a seek, which would flush the stream's buffer.
   void Append(const unsigned char* p, size_t n) override {
     if (n == 0) return;
-    if (std::fseek(f_, 0, SEEK_END) != 0 || std::fwrite(p, 1, n, f_) != n) Fail(WorkFault::kNoRoom);
+    if (!at_end_ && std::fseek(f_, 0, SEEK_END) != 0) return Fail(WorkFault::kNoRoom);
+    at_end_ = true;
+    if (std::fwrite(p, 1, n, f_) != n) Fail(WorkFault::kNoRoom);
   }
   void Write(int64_t at, const unsigned char* p, size_t n) override {
     if (n == 0) return;
+    at_end_ = false;
     if (std::fseek(f_, static_cast<long>(at), SEEK_SET) != 0 || std::fwrite(p, 1, n, f_) != n) Fail(WorkFault::kNoRoom);
   }
   // A full disk may first show when the stream's buffer goes out.
@@ -67,6 +72,7 @@ class DiskFile : public WorkFile {
  private:
   std::string name_;
   FILE* f_;
+  bool at_end_ = false;
 };
 
 // ---- Held in memory ------------------------------------------------------------------
