@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "build/common/le.h"
+#include "build/common/vjd.h"
 #include "platform/dosfs.h"
 #include "search/kxlocate.h"
 #include "search/sorthits.h"
@@ -119,15 +121,88 @@ bool YearTableFits() {
   return fits;
 }
 
-// The record a posting or year-table entry names must lie within the data file; an
-// entry of zeros (RecLen 0) or of 0xFF bytes (an end marker in the sort) is damage
-// that would otherwise pass as a record and change the count of hits.
+// Where the records of the open data file begin: walked once through their headers
+// (a 16-bit entry count, 4 bytes a field entry, then the fields' data), kept while the
+// same data file stays open. A header that cannot be a record ends the walk: no record
+// is known to begin behind it.
+class RecordStarts {
+ public:
+  const std::vector<uint32_t>& Of(FILE* data, int64_t size) {
+    if (data != file_ || size != size_) Walk(data, size);
+    return starts_;
+  }
+
+ private:
+  void Walk(FILE* data, int64_t size) {
+    file_ = data;
+    size_ = size;
+    starts_.clear();
+    std::vector<unsigned char> buf(1 << 20);
+    int64_t buf_at = 0, buf_len = 0;
+    // Bytes [at, at + n) in the buffer, read anew when they are not all there.
+    const auto have = [&](int64_t at, int64_t n) -> const unsigned char* {
+      if (at + n > size) return nullptr;
+      if (at < buf_at || at + n > buf_at + buf_len) {
+        if (static_cast<size_t>(n) > buf.size()) buf.resize(static_cast<size_t>(n));
+        buf_at = at;
+        buf_len = plat::read_at(data, buf.data(), buf.size(), at);
+        if (buf_len < n) return nullptr;
+      }
+      return buf.data() + (at - buf_at);
+    };
+    for (int64_t at = 0; at < size && at <= static_cast<int64_t>(UINT32_MAX);) {
+      const unsigned char* head = have(at, 2);
+      if (head == nullptr) return;
+      const int16_t fields = kit::get16(head);
+      if (fields < 0 || fields > kit::kMaxRecEntries) return;
+      const unsigned char* entries = have(at + 2, 4 * static_cast<int64_t>(fields));
+      if (entries == nullptr && fields > 0) return;
+      int64_t len = 2 + 4 * static_cast<int64_t>(fields);
+      for (int16_t f = 0; f < fields; ++f) {
+        const int16_t field_len = kit::get16(entries + 4 * f + 2);
+        if (field_len < 1) return;
+        len += field_len;
+      }
+      if (at + len > size) return;
+      starts_.push_back(static_cast<uint32_t>(at));
+      at += len;
+    }
+  }
+  FILE* file_ = nullptr;
+  int64_t size_ = -1;
+  std::vector<uint32_t> starts_;
+};
+RecordStarts Starts;
+
+// The record a posting or year-table entry names must begin where a record of the
+// data file begins: an entry of zeros (RecLen 0), of 0xFF bytes (an end marker in the
+// sort) or one byte into a record is damage that would otherwise pass as a record and
+// change the count of hits. Entries come mostly in record order, so the search for
+// each starts from the record of the one before.
 int64_t DataFileSize() { return DBFile[4] == nullptr ? -1 : plat::file_size(DBFile[4]); }
 bool EntriesSound(const unsigned char* p, size_t entries, int64_t vjd_size) {
   if (vjd_size < 0) return true;   // no data file open: nothing to measure against
+  const std::vector<uint32_t>& starts = Starts.Of(DBFile[4], vjd_size);
+  const size_t n = starts.size();
+  size_t at = 0;
   for (size_t i = 0; i < entries; ++i, p += kEntry) {
     const uint16_t rec_len = static_cast<uint16_t>(p[6] | p[7] << 8);
-    if (rec_len < 2 || static_cast<int64_t>(HitOffset(p)) + rec_len > vjd_size) return false;
+    const uint32_t off = HitOffset(p);
+    if (rec_len < 2 || static_cast<int64_t>(off) + rec_len > vjd_size) return false;
+    if (at < n && starts[at] == off) continue;
+    if (at < n && starts[at] < off) {
+      size_t step = 1;
+      while (at + step < n && starts[at + step] < off) {
+        at += step;
+        step *= 2;
+      }
+      at = static_cast<size_t>(std::lower_bound(starts.begin() + static_cast<long>(at),
+                                                starts.begin() + static_cast<long>(std::min(n, at + step + 1)), off) -
+                               starts.begin());
+    } else {
+      at = static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), off) - starts.begin());
+    }
+    if (at == n || starts[at] != off) return false;
   }
   return true;
 }
@@ -502,9 +577,9 @@ long SearchYearTable(int s_num) {
   std::vector<unsigned char> year_buffer(static_cast<size_t>(kEntry + h.numyears));
   const int64_t vjd_size = DataFileSize();
   long year_hits = 0, off0 = 0;
-  // With the data file open its records are followed too: they lie back to back from
-  // offset 0, so each entry begins where the one before ended and the last ends with
-  // the file; a year table of another database breaks that chain.
+  // Each entry names a record of the data file, after the entry before: a table made
+  // from a field that the last records lack, or before records were appended, covers
+  // fewer records than the data file holds and is sound all the same.
   int64_t next_record = 0;
   bool sound = true;
   for (int16_t r = 0; r < h.numrecs && sound; ++r) {
@@ -512,7 +587,7 @@ long SearchYearTable(int s_num) {
     const unsigned char* e = year_buffer.data();
     sound = std::all_of(year_buffer.begin() + kEntry, year_buffer.end(),
                         [](unsigned char c) { return c == '*' || c == '.'; }) &&
-            EntriesSound(e, 1, vjd_size) && (vjd_size < 0 || HitOffset(e) == next_record);
+            EntriesSound(e, 1, vjd_size) && HitOffset(e) >= next_record;
     next_record = HitOffset(e) + static_cast<int64_t>(e[6] | e[7] << 8);
     if (!sound) break;
     bool all = true;
@@ -527,6 +602,6 @@ long SearchYearTable(int s_num) {
   }
   std::memset(WB[0] + off0, 0xFF, kBufferMarkBytes);
   std::fclose(fp_years);
-  if (!sound || (vjd_size >= 0 && next_record != vjd_size)) return kYearsDamaged;
+  if (!sound) return kYearsDamaged;
   return year_hits;
 }
