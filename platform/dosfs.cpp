@@ -387,6 +387,17 @@ int64_t file_size(FILE* f) {
   return static_cast<int64_t>(sb.st_size);
 }
 
+FileIdentity file_identity(FILE* f) {
+  FileIdentity id;
+  struct stat sb;
+  if (!f || ::fstat(::fileno(f), &sb) != 0) return id;
+  id.dev = static_cast<uint64_t>(sb.st_dev);
+  id.ino = static_cast<uint64_t>(sb.st_ino);
+  id.size = static_cast<int64_t>(sb.st_size);
+  id.changed_ns = static_cast<int64_t>(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+  return id;
+}
+
 bool truncate_file(FILE* f, int64_t size) {
   if (!f || size < 0) return false;
   if (std::fflush(f) != 0) return false;

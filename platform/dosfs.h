@@ -57,6 +57,17 @@ bool dos_mkdir(const std::string& dos_path);
 int64_t file_size(const std::string& dos_path);      // -1 when missing
 int64_t file_size(FILE* f);                          // size of an open stream, -1 on failure
 bool truncate_file(FILE* f, int64_t size);           // cuts (or extends) an open stream's file
+// One state of an open stream's file: device, inode, size and last change to the
+// nanosecond, so that a file rewritten (or another file opened in its place) differs.
+struct FileIdentity {
+  uint64_t dev = 0, ino = 0;
+  int64_t size = -1, changed_ns = 0;
+  bool operator==(const FileIdentity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && changed_ns == o.changed_ns;
+  }
+  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+FileIdentity file_identity(FILE* f);                 // size -1 for no stream
 // Block transfers at an absolute offset of an open stream's file, past its buffer
 // and without moving its position, so that several threads can share one stream
 // (which then must hold no buffered data). read_at returns the bytes read (fewer

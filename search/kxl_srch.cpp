@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "build/common/le.h"
@@ -121,22 +123,26 @@ bool YearTableFits() {
   return fits;
 }
 
-// Where the records of the open data file begin: walked once through their headers
-// (a 16-bit entry count, 4 bytes a field entry, then the fields' data), kept while the
-// same data file stays open. A header that cannot be a record ends the walk: no record
-// is known to begin behind it.
+// Where the records of the open data file begin, one bit for each byte of the file:
+// walked once through the records' headers (a 16-bit entry count, 4 bytes a field
+// entry, then the fields' data) and kept while the same data file stays open, so that
+// the test of a posting is one look-up. A header that cannot be a record ends the walk:
+// no record is known to begin behind it.
 class RecordStarts {
  public:
-  const std::vector<uint32_t>& Of(FILE* data, int64_t size) {
-    if (data != file_ || size != size_) Walk(data, size);
-    return starts_;
+  // Walks the data file again when it is another one, or changed.
+  void Follow(FILE* data, int64_t size) {
+    const plat::FileIdentity id = plat::file_identity(data);
+    if (id == id_ && size == size_) return;
+    id_ = id;
+    Walk(data, size);
   }
+  bool At(uint32_t off) const { return off < size_ && (bits_[off >> 6] >> (off & 63) & 1) != 0; }
 
  private:
   void Walk(FILE* data, int64_t size) {
-    file_ = data;
     size_ = size;
-    starts_.clear();
+    bits_.assign(static_cast<size_t>((size + 63) / 64), 0);
     std::vector<unsigned char> buf(1 << 20);
     int64_t buf_at = 0, buf_len = 0;
     // Bytes [at, at + n) in the buffer, read anew when they are not all there.
@@ -164,48 +170,70 @@ class RecordStarts {
         len += field_len;
       }
       if (at + len > size) return;
-      starts_.push_back(static_cast<uint32_t>(at));
+      bits_[static_cast<size_t>(at >> 6)] |= uint64_t{1} << (at & 63);
       at += len;
     }
   }
-  FILE* file_ = nullptr;
+  plat::FileIdentity id_;
   int64_t size_ = -1;
-  std::vector<uint32_t> starts_;
+  std::vector<uint64_t> bits_;
 };
 RecordStarts Starts;
 
 // The record a posting or year-table entry names must begin where a record of the
 // data file begins: an entry of zeros (RecLen 0), of 0xFF bytes (an end marker in the
 // sort) or one byte into a record is damage that would otherwise pass as a record and
-// change the count of hits. Entries come mostly in record order, so the search for
-// each starts from the record of the one before.
+// change the count of hits.
 int64_t DataFileSize() { return DBFile[4] == nullptr ? -1 : plat::file_size(DBFile[4]); }
+// One entry, with the record starts of the data file followed already.
+bool EntrySound(const unsigned char* e, int64_t vjd_size) {
+  const uint16_t rec_len = static_cast<uint16_t>(e[6] | e[7] << 8);
+  const uint32_t off = HitOffset(e);
+  return rec_len >= 2 && static_cast<int64_t>(off) + rec_len <= vjd_size && Starts.At(off);
+}
 bool EntriesSound(const unsigned char* p, size_t entries, int64_t vjd_size) {
   if (vjd_size < 0) return true;   // no data file open: nothing to measure against
-  const std::vector<uint32_t>& starts = Starts.Of(DBFile[4], vjd_size);
-  const size_t n = starts.size();
-  size_t at = 0;
-  for (size_t i = 0; i < entries; ++i, p += kEntry) {
-    const uint16_t rec_len = static_cast<uint16_t>(p[6] | p[7] << 8);
-    const uint32_t off = HitOffset(p);
-    if (rec_len < 2 || static_cast<int64_t>(off) + rec_len > vjd_size) return false;
-    if (at < n && starts[at] == off) continue;
-    if (at < n && starts[at] < off) {
-      size_t step = 1;
-      while (at + step < n && starts[at + step] < off) {
-        at += step;
-        step *= 2;
-      }
-      at = static_cast<size_t>(std::lower_bound(starts.begin() + static_cast<long>(at),
-                                                starts.begin() + static_cast<long>(std::min(n, at + step + 1)), off) -
-                               starts.begin());
-    } else {
-      at = static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), off) - starts.begin());
-    }
-    if (at == n || starts[at] != off) return false;
-  }
+  Starts.Follow(DBFile[4], vjd_size);
+  for (size_t i = 0; i < entries; ++i, p += kEntry)
+    if (!EntrySound(p, vjd_size)) return false;
   return true;
 }
+
+// Postings of db_name.LV1 from byte `at`: the database files stay open and unchanged
+// for the whole run, so a stretch of postings found sound is not tested again.
+class SoundPostings {
+ public:
+  bool Test(int64_t at, const unsigned char* p, size_t entries, int64_t vjd_size) {
+    const plat::FileIdentity lv1 = plat::file_identity(DBFile[1]), vjd = plat::file_identity(DBFile[4]);
+    if (lv1 != lv1_ || vjd != vjd_ || vjd_size_ != vjd_size) {
+      lv1_ = lv1;
+      vjd_ = vjd;
+      vjd_size_ = vjd_size;
+      sound_.clear();
+    }
+    const int64_t end = at + kEntry * static_cast<int64_t>(entries);
+    auto next = sound_.upper_bound(at);
+    if (next != sound_.begin() && std::prev(next)->second >= end) return true;
+    if (!EntriesSound(p, entries, vjd_size)) return false;
+    // Kept as stretches that neither touch nor overlap.
+    int64_t from = at, to = end;
+    auto it = next;
+    if (it != sound_.begin() && std::prev(it)->second >= from) --it;
+    while (it != sound_.end() && it->first <= to) {
+      from = std::min(from, it->first);
+      to = std::max(to, it->second);
+      it = sound_.erase(it);
+    }
+    sound_[from] = to;
+    return true;
+  }
+
+ private:
+  plat::FileIdentity lv1_, vjd_;
+  int64_t vjd_size_ = -1;
+  std::map<int64_t, int64_t> sound_;   // first byte -> byte after the last
+};
+SoundPostings Sound;
 
 bool QueryFitsTheFiles() {
   const int64_t lv1_size = DBFile[1] == nullptr ? 0 : plat::file_size(DBFile[1]);
@@ -231,10 +259,12 @@ int GatherRange(int32_t addr, int32_t count) {
   int bufnum = 0;
   const int64_t vjd_size = DataFileSize();
   if (DBFile[1] != nullptr) std::fseek(DBFile[1], addr, SEEK_SET);
+  int64_t at = addr;
   for (int32_t seg = 0; seg < segments && !Damaged; ++seg) {
     const size_t got = ReadLV1(WB[bufnum], kBlockBytes);
     if (got < static_cast<size_t>(kBlockBytes)) std::memset(WB[bufnum] + got, 0xFF, kBlockBytes - got);
-    if (!EntriesSound(WB[bufnum], got / kEntry, vjd_size)) Damaged = true;
+    if (!Sound.Test(at, WB[bufnum], got / kEntry, vjd_size)) Damaged = true;
+    at += static_cast<int64_t>(got);
     Status(kSorting);
     QWIKSORT(WB[bufnum], kBlockEntries);
     if (bufnum == 2) {
@@ -248,7 +278,7 @@ int GatherRange(int32_t addr, int32_t count) {
     const size_t want = static_cast<size_t>(kEntry) * static_cast<size_t>(remainder);
     const size_t got = ReadLV1(WB[bufnum], want);
     if (got < want) std::memset(WB[bufnum] + got, 0xFF, want - got);
-    if (!EntriesSound(WB[bufnum], got / kEntry, vjd_size)) Damaged = true;
+    if (!Sound.Test(at, WB[bufnum], got / kEntry, vjd_size)) Damaged = true;
     Status(kSorting);
     QWIKSORT(WB[bufnum], static_cast<uint16_t>(remainder));
     ++bufnum;
@@ -437,10 +467,12 @@ class PostingList {
       got = std::fread(buf_, kEntry, static_cast<size_t>(want), file_);
       data_ = buf_;
     }
+    const bool sound = work_ != nullptr ? EntriesSound(data_, got, DataFileSize())
+                                        : Sound.Test(pos_, data_, got, DataFileSize());
     pos_ += kEntry * static_cast<int64_t>(got);
     left_ = got < static_cast<size_t>(want) ? 0 : left_ - want;
     end_ = kEntry * static_cast<long>(got);
-    if (!EntriesSound(data_, got, DataFileSize())) {
+    if (!sound) {
       Damaged = true;
       left_ = end_ = 0;
     }
@@ -494,7 +526,7 @@ long AdjacencySearch(int s_num) {
     std::memset(buf[t], 0xFF, kBlockBytes);
     if (DBFile[1] != nullptr) std::fseek(DBFile[1], addr[t], SEEK_SET);
     const size_t got = ReadLV1(buf[t], static_cast<size_t>(kEntry) * static_cast<size_t>(count[t]));
-    if (!EntriesSound(buf[t], got / kEntry, DataFileSize())) Damaged = true;
+    if (!Sound.Test(addr[t], buf[t], got / kEntry, DataFileSize())) Damaged = true;
     if (count[t] > 0) QWIKSORT(buf[t], static_cast<uint16_t>(count[t]));
   }
   auto make_list = [&](int t) {
@@ -582,12 +614,13 @@ long SearchYearTable(int s_num) {
   // fewer records than the data file holds and is sound all the same.
   int64_t next_record = 0;
   bool sound = true;
+  if (vjd_size >= 0) Starts.Follow(DBFile[4], vjd_size);
   for (int16_t r = 0; r < h.numrecs && sound; ++r) {
     if (std::fread(year_buffer.data(), 1, year_buffer.size(), fp_years) != year_buffer.size()) break;
     const unsigned char* e = year_buffer.data();
     sound = std::all_of(year_buffer.begin() + kEntry, year_buffer.end(),
                         [](unsigned char c) { return c == '*' || c == '.'; }) &&
-            EntriesSound(e, 1, vjd_size) && HitOffset(e) >= next_record;
+            (vjd_size < 0 || EntrySound(e, vjd_size)) && HitOffset(e) >= next_record;
     next_record = HitOffset(e) + static_cast<int64_t>(e[6] | e[7] << 8);
     if (!sound) break;
     bool all = true;

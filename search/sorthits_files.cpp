@@ -89,6 +89,7 @@ class HeldFile : public WorkFile {
     bytes.insert(bytes.end(), p, p + n);
     changed = true;
   }
+  void Reserve(int64_t n) override { bytes.reserve(static_cast<size_t>(n)); }
   void Write(int64_t at, const unsigned char* p, size_t n) override {
     const size_t from = static_cast<size_t>(at);
     if (from + n > bytes.size()) bytes.resize(from + n);
