@@ -148,6 +148,7 @@ void SetFileMenu() {
     const int loaded = LoadSetFile();
     if (loaded == -1) ShowErrorMessage(15, 0);
     if (loaded == -2) ShowErrorMessage(16, 0);
+    if (loaded == -3) ShowErrorMessage(18, 0);
   }
 }
 
