@@ -123,6 +123,14 @@ bool YearTableFits() {
   return fits;
 }
 
+// db_name.LV1 and the data file as the search (or set) being built found them, one
+// look at each: what the checks below have learnt of them holds while these stay.
+plat::FileIdentity Lv1Seen, VjdSeen;
+void LookAtDatabase() {
+  Lv1Seen = plat::file_identity(DBFile[1]);
+  VjdSeen = plat::file_identity(DBFile[4]);
+}
+
 // Where the records of the open data file begin, one bit for each byte of the file:
 // walked once through the records' headers (a 16-bit entry count, 4 bytes a field
 // entry, then the fields' data) and kept while the same data file stays open, so that
@@ -132,9 +140,8 @@ class RecordStarts {
  public:
   // Walks the data file again when it is another one, or changed.
   void Follow(FILE* data, int64_t size) {
-    const plat::FileIdentity id = plat::file_identity(data);
-    if (id == id_ && size == size_) return;
-    id_ = id;
+    if (VjdSeen == id_ && size == size_) return;
+    id_ = VjdSeen;
     Walk(data, size);
   }
   bool At(uint32_t off) const { return off < size_ && (bits_[off >> 6] >> (off & 63) & 1) != 0; }
@@ -184,7 +191,7 @@ RecordStarts Starts;
 // data file begins: an entry of zeros (RecLen 0), of 0xFF bytes (an end marker in the
 // sort) or one byte into a record is damage that would otherwise pass as a record and
 // change the count of hits.
-int64_t DataFileSize() { return DBFile[4] == nullptr ? -1 : plat::file_size(DBFile[4]); }
+int64_t DataFileSize() { return DBFile[4] == nullptr ? -1 : VjdSeen.size; }
 // One entry, with the record starts of the data file followed already.
 bool EntrySound(const unsigned char* e, int64_t vjd_size) {
   const uint16_t rec_len = static_cast<uint16_t>(e[6] | e[7] << 8);
@@ -204,10 +211,9 @@ bool EntriesSound(const unsigned char* p, size_t entries, int64_t vjd_size) {
 class SoundPostings {
  public:
   bool Test(int64_t at, const unsigned char* p, size_t entries, int64_t vjd_size) {
-    const plat::FileIdentity lv1 = plat::file_identity(DBFile[1]), vjd = plat::file_identity(DBFile[4]);
-    if (lv1 != lv1_ || vjd != vjd_ || vjd_size_ != vjd_size) {
-      lv1_ = lv1;
-      vjd_ = vjd;
+    if (Lv1Seen != lv1_ || VjdSeen != vjd_ || vjd_size_ != vjd_size) {
+      lv1_ = Lv1Seen;
+      vjd_ = VjdSeen;
       vjd_size_ = vjd_size;
       sound_.clear();
     }
@@ -236,7 +242,7 @@ class SoundPostings {
 SoundPostings Sound;
 
 bool QueryFitsTheFiles() {
-  const int64_t lv1_size = DBFile[1] == nullptr ? 0 : plat::file_size(DBFile[1]);
+  const int64_t lv1_size = DBFile[1] == nullptr ? 0 : Lv1Seen.size;
   for (int i = 0; i < NumSets; ++i) {
     const SearchSetData& s = SearchSet[i];
     if (IsYearTableSet(s)) {
@@ -366,6 +372,7 @@ int64_t QueryPostings() {
 }
 
 long ExecuteSearch() {
+  LookAtDatabase();
   sorthits::HoldWorkFiles(QueryPostings());
   for (int i = 0; i < Buffers && i < 4; ++i) std::memset(WB[i] + kBlockBytes, 0xFF, kBufferMarkBytes);
   std::memset(Fake, 0, 10);
@@ -499,6 +506,7 @@ bool StoredInOrder(unsigned char* buf, int32_t addr, int32_t count) {
 }  // namespace
 
 long AdjacencySearch(int s_num) {
+  LookAtDatabase();
   const SearchSetData& s = SearchSet[s_num];
   const int32_t count[2] = {s.Count < 0 ? 0 : s.Count, s.Count2 < 0 ? 0 : s.Count2};
   const int32_t addr[2] = {s.MainAddr, s.Address2};
@@ -587,6 +595,7 @@ long AdjacencySearch(int s_num) {
 }
 
 long SearchYearTable(int s_num) {
+  LookAtDatabase();
   const SearchSetData& s = SearchSet[s_num];
   FILE* fp_years = plat::dos_fopen(YearFile, "rb");
   if (fp_years == nullptr) {

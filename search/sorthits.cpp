@@ -144,14 +144,42 @@ class Stream {
   Span win_;
 };
 
-// Entries written to a work file, counted.
-struct Sink {
-  WorkFile* f = nullptr;
-  int64_t n = 0;
+// Entries written to a work file, counted, straight into the room the file gives: a
+// held file's own bytes, or the caller's output buffer, which goes to the disk full.
+class Sink {
+ public:
+  Sink(WorkFile* f, unsigned char* buf) : f(f), buf_(buf) {}
   void Put(const unsigned char* p, size_t k) {
-    if (f != nullptr && k > 0) f->Append(p, kEntry * k);
     n += static_cast<int64_t>(k);
+    for (size_t bytes = kEntry * k; bytes > 0;) {
+      if (left_ == 0) Next();
+      const size_t part = std::min(bytes, left_);
+      std::memcpy(at_, p, part);
+      at_ += part;
+      left_ -= part;
+      p += part;
+      bytes -= part;
+    }
   }
+  // Before the file is closed.
+  void Flush() {
+    if (f != nullptr && room_ != nullptr) f->Keep(room_, static_cast<size_t>(at_ - room_));
+    room_ = at_ = nullptr;
+    left_ = 0;
+  }
+  WorkFile* f;
+  int64_t n = 0;
+
+ private:
+  void Next() {
+    Flush();
+    room_ = at_ = f != nullptr ? f->Room(kBlockBytes, buf_) : buf_;
+    left_ = kBlockBytes;
+  }
+  unsigned char* buf_;
+  unsigned char* room_ = nullptr;
+  unsigned char* at_ = nullptr;
+  size_t left_ = 0;
 };
 
 // Three-way merge by VjdOffset with ties to the lower-numbered stream, as an entry-by-
@@ -208,9 +236,9 @@ std::vector<Unit> NextUnits(const std::vector<Unit>& units) {
 // One pass from `src` into `dst`: `unit` entries a unit; `units` describes them when the
 // runs' order is known (else empty: every group is merged).
 void MergePass(WorkFile* src, WorkFile* dst, int64_t unit, const std::vector<Unit>& units, bool ordered,
-               unsigned char* const (&buf)[3]) {
+               unsigned char* const (&buf)[3], unsigned char* output) {
   const int64_t n = src->Size() / kEntry;
-  Sink out{dst};
+  Sink out{dst, output};
   for (int64_t g = 0, u = 0; g < n; g += 3 * unit, u += 3) {
     int64_t from[4];
     for (int k = 0; k <= 3; ++k) from[k] = std::min(n, g + unit * k);
@@ -229,6 +257,7 @@ void MergePass(WorkFile* src, WorkFile* dst, int64_t unit, const std::vector<Uni
     Stream ranked[3] = {unit_stream(1, 1), unit_stream(0, 0), unit_stream(2, 2)};
     MergeRanked(ranked, ordered, out);
   }
+  out.Flush();
 }
 
 // ---- Joins -----------------------------------------------------------------------
@@ -236,47 +265,26 @@ enum class JoinKind { kAnd, kOr, kNot, kAdj };
 
 // Joins input 1 with input 2 into hits.vjd, which then replaces leftside.vjd.
 int32_t Join(JoinKind kind, const char* in1, const char* in2, unsigned char* first, unsigned char* second,
-             int distance) {
+             unsigned char* output, int distance) {
   using namespace sorthits;
   WorkFile* f1 = OpenWorkFile(in1);
   WorkFile* f2 = OpenWorkFile(in2);
-  Sink out{CreateWorkFile(kHitFile)};
+  Sink out{CreateWorkFile(kHitFile), output};
   Stream a(f1, 0, f1 == nullptr ? 0 : f1->Size(), first), b(f2, 0, f2 == nullptr ? 0 : f2->Size(), second);
   const bool o1 = f1 != nullptr && f1->ordered, o2 = f2 != nullptr && f2->ordered;
-  if (out.f != nullptr) out.f->Reserve((f1 == nullptr ? 0 : f1->Size()) + (kind == JoinKind::kOr && f2 != nullptr ? f2->Size() : 0));
-  // Entries kept one after the other from one window go out as one piece; a window
-  // is let go (and may be read over) only after what it holds has gone out.
-  const Stream* from = nullptr;
-  const unsigned char* pend = nullptr;
-  size_t pend_n = 0;
-  const auto flush = [&] {
-    out.Put(pend, pend_n);
-    from = nullptr;
-    pend_n = 0;
-  };
-  const auto take = [&](Stream& s, size_t k) {
-    if (from != &s || s.Cur() != pend + kEntry * pend_n) {
-      flush();
-      from = &s;
-      pend = s.Cur();
-    }
-    pend_n += k;
+  const auto take = [&out](Stream& s, size_t k) {
+    out.Put(s.Cur(), k);
     s.at += k;
-    if (s.at == s.Window().n) flush();
   };
   const auto stretch = [&](Stream& s, uint64_t limit, bool ordered) {
     take(s, Skip(s.Window(), s.at, limit, ordered) - s.at);
   };
-  const auto drop = [&](Stream& s) {
-    if (&s == from && s.at + 1 == s.Window().n) flush();
-    ++s.at;
-  };
+  const auto drop = [](Stream& s) { ++s.at; };
   switch (kind) {
     case JoinKind::kAnd:
       while (a.More() && b.More()) {
         const uint32_t x = a.Off(), y = b.Off();
         if (x < y) {
-          if (from == &a) flush();
           a.at = Skip(a.Window(), a.at, y, o1);
         } else if (x == y) {
           take(a, 1);
@@ -328,7 +336,7 @@ int32_t Join(JoinKind kind, const char* in1, const char* in2, unsigned char* fir
       }
       break;
   }
-  flush();
+  out.Flush();
   // Every join but the union keeps input 1's order; the union needs both in order.
   if (out.f != nullptr) out.f->ordered = out.f->runs_ordered = o1 && (kind != JoinKind::kOr || o2);
   CloseWorkFile(f1);
@@ -372,11 +380,11 @@ void QWIKSORT(unsigned char* buf, uint16_t n) {
   FillMarker(buf + kEntry * n, kSortMarkBytes);
 }
 
-void MERGE_BUFFERS(unsigned char* first, unsigned char* second, unsigned char* third, unsigned char*) {
+void MERGE_BUFFERS(unsigned char* first, unsigned char* second, unsigned char* third, unsigned char* output) {
   if (INHANDLE == nullptr) return;   // the work file could not be made
   bool ordered = true;
   Stream ranked[3] = {Stream(Marked(third, ordered)), Stream(Marked(first, ordered)), Stream(Marked(second, ordered))};
-  Sink out{INHANDLE};
+  Sink out{INHANDLE, output};
   // Ordered lists merge into an ordered run; whether the file stays in order, and each
   // run merge's stretch of it, depends on where the run begins.
   const bool begins = RUN_ENTRIES == 0;
@@ -390,6 +398,7 @@ void MERGE_BUFFERS(unsigned char* first, unsigned char* second, unsigned char* t
     high = std::max(high, w.Off(w.n - 1));
   }
   MergeRanked(ranked, ordered, out);
+  out.Flush();
   if (out.n == 0) return;
   INHANDLE->ordered = INHANDLE->ordered && ordered && follows;
   INHANDLE->runs_ordered = INHANDLE->runs_ordered && ordered && (follows || RUN_ENTRIES % kRunEntries == 0);
@@ -397,7 +406,7 @@ void MERGE_BUFFERS(unsigned char* first, unsigned char* second, unsigned char* t
   LAST_OFFSET = high;
 }
 
-int32_t MERGE_FILES(unsigned char* first, unsigned char* second, unsigned char* third, unsigned char*) {
+int32_t MERGE_FILES(unsigned char* first, unsigned char* second, unsigned char* third, unsigned char* output) {
   using namespace sorthits;
   WorkFile* work = INHANDLE;
   INHANDLE = nullptr;
@@ -430,7 +439,7 @@ int32_t MERGE_FILES(unsigned char* first, unsigned char* second, unsigned char* 
     if (!noop) {
       WorkFile* dst = CreateWorkFile(in_pass_file ? IFILE : kPassFile);
       if (dst == nullptr) break;
-      MergePass(cur, dst, part / kRunBlocks * kRunEntries, units, known, buf);
+      MergePass(cur, dst, part / kRunBlocks * kRunEntries, units, known, buf, output);
       CloseWorkFile(cur);
       cur = dst;
       in_pass_file = !in_pass_file;
@@ -452,20 +461,20 @@ int32_t MERGE_FILES(unsigned char* first, unsigned char* second, unsigned char* 
   return static_cast<int32_t>(n);
 }
 
-int32_t MERGE_AND(unsigned char* first, unsigned char* second, unsigned char*, unsigned char*) {
-  return Join(JoinKind::kAnd, sorthits::kRightFile, sorthits::kLeftFile, first, second, 0);
+int32_t MERGE_AND(unsigned char* first, unsigned char* second, unsigned char*, unsigned char* output) {
+  return Join(JoinKind::kAnd, sorthits::kRightFile, sorthits::kLeftFile, first, second, output, 0);
 }
 
-int32_t MERGE_OR(unsigned char* first, unsigned char* second, unsigned char*, unsigned char*) {
-  return Join(JoinKind::kOr, sorthits::kLeftFile, sorthits::kRightFile, first, second, 0);
+int32_t MERGE_OR(unsigned char* first, unsigned char* second, unsigned char*, unsigned char* output) {
+  return Join(JoinKind::kOr, sorthits::kLeftFile, sorthits::kRightFile, first, second, output, 0);
 }
 
-int32_t MERGE_NOT(unsigned char* first, unsigned char* second, unsigned char*, unsigned char*) {
-  return Join(JoinKind::kNot, sorthits::kLeftFile, sorthits::kRightFile, first, second, 0);
+int32_t MERGE_NOT(unsigned char* first, unsigned char* second, unsigned char*, unsigned char* output) {
+  return Join(JoinKind::kNot, sorthits::kLeftFile, sorthits::kRightFile, first, second, output, 0);
 }
 
-int32_t MERGE_ADJ(unsigned char* first, unsigned char* second, unsigned char*, unsigned char*, int distance) {
-  return Join(JoinKind::kAdj, sorthits::kRightFile, sorthits::kLeftFile, first, second, distance);
+int32_t MERGE_ADJ(unsigned char* first, unsigned char* second, unsigned char*, unsigned char* output, int distance) {
+  return Join(JoinKind::kAdj, sorthits::kRightFile, sorthits::kLeftFile, first, second, output, distance);
 }
 
 void RENAME_FILE() { sorthits::ReplaceWorkFile(sorthits::kHitFile, sorthits::kLeftFile); }

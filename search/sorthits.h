@@ -46,8 +46,10 @@ class WorkFile {
   virtual size_t Read(int64_t at, size_t n, unsigned char* buf, const unsigned char*& p) = 0;
   virtual void Append(const unsigned char* p, size_t n) = 0;
   virtual void Write(int64_t at, const unsigned char* p, size_t n) = 0;
-  // Room for a file of `bytes`, so that appends up to it need not move a held file.
-  virtual void Reserve(int64_t bytes) { (void)bytes; }
+  // Room for up to n more bytes at the end, filled and then handed back with Keep: a
+  // held file lends its own bytes, one on disk the caller's buffer of n bytes.
+  virtual unsigned char* Room(size_t n, unsigned char* buf) = 0;
+  virtual void Keep(const unsigned char* room, size_t used) = 0;
   // What the routines that wrote the file know of its order: the whole file, and each
   // stretch of 24000 entries that the run merge reads as one run, in VjdOffset order.
   bool ordered = false;

@@ -63,6 +63,8 @@ class DiskFile : public WorkFile {
     at_end_ = false;
     if (std::fseek(f_, static_cast<long>(at), SEEK_SET) != 0 || std::fwrite(p, 1, n, f_) != n) Fail(WorkFault::kNoRoom);
   }
+  unsigned char* Room(size_t, unsigned char* buf) override { return buf; }
+  void Keep(const unsigned char* room, size_t used) override { Append(room, used); }
   // A full disk may first show when the stream's buffer goes out.
   void Close() {
     if (f_ != nullptr && std::fclose(f_) != 0) Fail(WorkFault::kNoRoom);
@@ -89,7 +91,15 @@ class HeldFile : public WorkFile {
     bytes.insert(bytes.end(), p, p + n);
     changed = true;
   }
-  void Reserve(int64_t n) override { bytes.reserve(static_cast<size_t>(n)); }
+  unsigned char* Room(size_t n, unsigned char*) override {
+    room_at_ = bytes.size();
+    bytes.resize(room_at_ + n);
+    return bytes.data() + room_at_;
+  }
+  void Keep(const unsigned char*, size_t used) override {
+    bytes.resize(room_at_ + used);
+    changed = true;
+  }
   void Write(int64_t at, const unsigned char* p, size_t n) override {
     const size_t from = static_cast<size_t>(at);
     if (from + n > bytes.size()) bytes.resize(from + n);
@@ -97,6 +107,7 @@ class HeldFile : public WorkFile {
     changed = true;
   }
   std::string name;
+  size_t room_at_ = 0;
   bool known = false;     // read from the disk or made during this search
   bool present = false;
   bool changed = false;   // to be written (or removed) at the end
