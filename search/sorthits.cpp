@@ -149,8 +149,21 @@ class Stream {
 class Sink {
  public:
   Sink(WorkFile* f, unsigned char* buf) : f(f), buf_(buf) {}
+  void PutOne(const unsigned char* p) {
+    ++n;
+    if (left_ == 0) Next();
+    std::memcpy(at_, p, kEntry);
+    at_ += kEntry;
+    left_ -= kEntry;
+  }
   void Put(const unsigned char* p, size_t k) {
     n += static_cast<int64_t>(k);
+    if (kEntry * k <= left_) {
+      std::memcpy(at_, p, kEntry * k);
+      at_ += kEntry * k;
+      left_ -= kEntry * k;
+      return;
+    }
     for (size_t bytes = kEntry * k; bytes > 0;) {
       if (left_ == 0) Next();
       const size_t part = std::min(bytes, left_);
@@ -276,6 +289,10 @@ int32_t Join(JoinKind kind, const char* in1, const char* in2, unsigned char* fir
     out.Put(s.Cur(), k);
     s.at += k;
   };
+  const auto take_one = [&out](Stream& s) {
+    out.PutOne(s.Cur());
+    ++s.at;
+  };
   const auto stretch = [&](Stream& s, uint64_t limit, bool ordered) {
     take(s, Skip(s.Window(), s.at, limit, ordered) - s.at);
   };
@@ -287,7 +304,7 @@ int32_t Join(JoinKind kind, const char* in1, const char* in2, unsigned char* fir
         if (x < y) {
           a.at = Skip(a.Window(), a.at, y, o1);
         } else if (x == y) {
-          take(a, 1);
+          take_one(a);
         } else {
           b.at = Skip(b.Window(), b.at, x, o2);
         }
@@ -303,7 +320,7 @@ int32_t Join(JoinKind kind, const char* in1, const char* in2, unsigned char* fir
         } else if (x > y) {
           stretch(b, x, o2);
         } else {
-          take(b, 1);
+          take_one(b);
           drop(a);
         }
       }
@@ -329,7 +346,7 @@ int32_t Join(JoinKind kind, const char* in1, const char* in2, unsigned char* fir
         }
         const int d = static_cast<int16_t>(static_cast<uint16_t>(HitWord(a.Cur()) - HitWord(b.Cur())));
         if (std::abs(d) < distance) {
-          take(a, 1);
+          take_one(a);
         } else {
           drop(d > 0 ? b : a);
         }
