@@ -29,9 +29,10 @@ all: programs
 
 # Each tool a build, a test or a benchmark needs, as "how to find it:Debian package".
 DEPS := cmd:cmake:cmake cmd:g++:g++ file:/usr/include/gtest/gtest.h:libgtest-dev \
-        cmd:tmux:tmux cmd:taskset:util-linux cmd:sqlite3:sqlite3 file:/usr/include/sqlite3.h:libsqlite3-dev \
+        cmd:tmux:tmux cmd:taskset:util-linux cmd:prlimit:util-linux cmd:sqlite3:sqlite3 file:/usr/include/sqlite3.h:libsqlite3-dev \
         cmd:clang++:clang file:/usr/lib/python3/dist-packages/dbfread/__init__.py:python3-dbfread \
-        file:/usr/lib/python3/dist-packages/dbf/__init__.py:python3-dbf file:/usr/bin/time:time
+        file:/usr/lib/python3/dist-packages/dbf/__init__.py:python3-dbf file:/usr/bin/time:time \
+        cmd:ogr2ogr:gdal-bin cmd:strace:strace
 
 deps:
 	@missing=""; \

@@ -141,6 +141,12 @@ void Init() {
     ::dup2(null_fd, 1);
     ::close(null_fd);
   }
+  // A batch file's PAUSE waits for a key on standard input: it finds its end at once.
+  const int empty_fd = ::open("/dev/null", O_RDONLY);
+  if (empty_fd >= 0) {
+    ::dup2(empty_fd, 0);
+    ::close(empty_fd);
+  }
   ::setenv("KX_DRIVES", ("C=" + g_root).c_str(), 1);
   ::setenv("KX_PATH", "", 1);
   ::setenv("COMSPEC", "", 1);

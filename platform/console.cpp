@@ -2,8 +2,11 @@
 // terminal, plain text when the output goes to a file or a pipe.
 #include "platform/console.h"
 
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -116,6 +119,30 @@ void con_write(const std::string& s) {
   }
   ConState& st = con();
   st.at_line_start = s.back() == '\n';
+}
+
+void con_wait_key() {
+  con_flush();
+  unsigned char c;
+  struct termios saved;
+  if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &saved) != 0) {
+    while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  struct termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
+  }
+  // The rest of a key that sends several bytes (an arrow, a function key) goes
+  // with it rather than to the program that reads next.
+  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+  while (::poll(&p, 1, 20) > 0 && ::read(STDIN_FILENO, &c, 1) > 0) {
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
 void con_flush() {

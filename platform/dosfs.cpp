@@ -4,6 +4,8 @@
 #include "platform/dosfs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -346,6 +348,59 @@ bool file_exists(const std::string& dos_path) {
 bool dir_exists(const std::string& dos_path) {
   struct stat sb;
   return host_stat(dos_path, sb) && S_ISDIR(sb.st_mode);
+}
+
+bool readable_file(const std::string& dos_path) {
+  std::string host;
+  if (!resolve(dos_path, host)) return false;
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat sb;
+  bool ok = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
+  ::close(fd);
+  return ok;
+}
+
+bool writable_dir(const std::string& dos_path) {
+  std::string host;
+  struct stat sb;
+  if (!resolve(dos_path, host) || ::stat(host.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return false;
+  return ::access(host.c_str(), W_OK | X_OK) == 0;
+}
+
+int64_t dir_free(const std::string& dos_path) {
+  std::string host;
+  struct statvfs vs;
+  if (!resolve(dos_path, host) || ::statvfs(host.c_str(), &vs) != 0) return -1;
+  return static_cast<int64_t>(vs.f_bavail) * static_cast<int64_t>(vs.f_frsize);
+}
+
+bool same_file_system(const std::string& dos_a, const std::string& dos_b) {
+  struct stat a, b;
+  return host_stat(dos_a, a) && host_stat(dos_b, b) && a.st_dev == b.st_dev;
+}
+
+LockResult hold_lock(const std::string& dos_path, int& error) {
+  error = 0;
+  std::string host;
+  if (!resolve(dos_path, host)) {
+    error = ENOENT;
+    return LockResult::Failed;
+  }
+  // Close-on-exec: a child holding the descriptor would hold the lock past our end.
+  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && (errno == EROFS || errno == EACCES)) fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return LockResult::Failed;
+  }
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? LockResult::Busy : LockResult::Failed;
+  }
+  return LockResult::Held;  // the descriptor stays open, and the lock held, until the process ends
 }
 
 bool dos_remove(const std::string& dos_path) {

@@ -55,6 +55,16 @@ bool dos_remove(const std::string& dos_path);        // files only
 bool dos_rename(const std::string& from, const std::string& to);  // fails when `to` exists, as DOS
 bool dos_mkdir(const std::string& dos_path);
 int64_t file_size(const std::string& dos_path);      // -1 when missing
+// What a build can check before it touches anything: a plain file that this process
+// can open for reading (a folder or a device named as a file is none), a folder it can
+// create files in (a read-only mount is not), and the free bytes of the file system
+// that holds a folder (a folder can be a mount of its own, so the drive's figure is not
+// enough), -1 when it cannot be asked. same_file_system: both paths exist and one file
+// system holds them, so that their needs add up.
+bool readable_file(const std::string& dos_path);
+bool writable_dir(const std::string& dos_path);
+int64_t dir_free(const std::string& dos_path);
+bool same_file_system(const std::string& dos_a, const std::string& dos_b);
 int64_t file_size(FILE* f);                          // size of an open stream, -1 on failure
 bool truncate_file(FILE* f, int64_t size);           // cuts (or extends) an open stream's file
 // One state of an open stream's file: device, inode, size and last change to the
@@ -77,6 +87,13 @@ bool write_at(FILE* f, const void* buf, size_t n, int64_t offset);
 // Free bytes on the file system of a drive's current directory (0 = default drive, 1 = A,
 // 2 = B, 3 = C as DOS counts), -1 when the drive is invalid.
 int64_t disk_free(int dos_drive_number);
+
+// One instance at a time: an exclusive advisory lock (flock) on the file, created when
+// missing, held until the process ends; the kernel lets go of it however the process
+// ends, so a killed holder leaves no stale lock. Busy: another process holds it.
+// Failed: the file cannot be opened (error holds the errno).
+enum class LockResult { Held, Busy, Failed };
+LockResult hold_lock(const std::string& dos_path, int& error);
 
 // DOS packed date and time of a file's last change (local time).
 // date = (year - 1980) << 9 | month << 5 | day; time = hour << 11 | minute << 5 | second / 2.

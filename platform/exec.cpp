@@ -1,9 +1,11 @@
-// Starting programs and waiting for them: the DOS program search, posix_spawn with
-// the argument vector as given (no shell), and the COMSPEC command interpreter.
+// Starting programs and waiting for them: the DOS program search, fork and exec with
+// the argument vector as given (no shell), children that end with their starter, and
+// the COMSPEC command interpreter.
 #include "platform/exec.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/dosfs.h"
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -148,6 +151,30 @@ bool find_program(const std::string& dos_name, FoundProgram& found, bool batch_t
   return false;
 }
 
+namespace {
+
+// The child between fork and exec: only calls that are safe after fork. It asks for
+// SIGTERM when its parent ends, then makes sure that parent is still the one that
+// forked it (had it ended in between, the request would never fire), so no program
+// started here outlives its starter and goes on writing shared files.
+[[noreturn]] void start_child(pid_t parent, const char* path, char* const* args, const char* cwd,
+                              int out_fd, int report_fd) {
+  int err = 0;
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) err = errno;
+  if (err == 0 && ::getppid() != parent) ::_exit(127);
+  if (err == 0 && cwd && ::chdir(cwd) != 0) err = errno;
+  if (err == 0 && out_fd >= 0 && out_fd != 1 && ::dup2(out_fd, 1) < 0) err = errno;
+  if (err == 0) {
+    ::execve(path, args, environ);
+    err = errno;
+  }
+  ssize_t n = ::write(report_fd, &err, sizeof err);
+  (void)n;
+  ::_exit(127);
+}
+
+}  // namespace
+
 ExecStatus exec_host_wait(const std::string& host_path, const std::vector<std::string>& argv,
                           const ExecOptions& opt) {
   ExecStatus st;
@@ -158,31 +185,49 @@ ExecStatus exec_host_wait(const std::string& host_path, const std::vector<std::s
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
   std::string cwd = current_host_dir();
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  int out_fd = -1;
   if (opt.out) {
     std::fflush(opt.out);
-    posix_spawn_file_actions_adddup2(&fa, fileno(opt.out), 1);
+    out_fd = fileno(opt.out);
+  }
+  // A failed exec is reported through this pipe; a successful one closes it unwritten.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    st.error = errno;
+    return st;
   }
   // What this process has written must reach the screen before the child's output.
   con_flush();
   std::fflush(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, host_path.c_str(), &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
-    st.error = rc;
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid == 0) start_child(parent, host_path.c_str(), args.data(), cwd.empty() ? nullptr : cwd.c_str(), out_fd,
+                            report[1]);
+  ::close(report[1]);
+  if (pid < 0) {
+    st.error = errno;
+    ::close(report[0]);
     return st;
   }
+  note_running_child(pid);
+  int err = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
+      note_running_child(0);
       st.error = errno;
       return st;
     }
+  }
+  note_running_child(0);
+  if (n == static_cast<ssize_t>(sizeof err) && err != 0) {
+    st.error = err;
+    return st;
   }
   if (WIFEXITED(status)) st.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) st.exit_code = 128 + WTERMSIG(status);

@@ -41,6 +41,9 @@ struct ExecStatus {
 // its own; argv goes to the child unchanged (no shell, no globbing, no expansion).
 // The child inherits the environment and runs in the host folder of the current DOS
 // directory of the current drive, so it sees the same current directory.
+// The child never outlives the thread that started it: it is sent SIGTERM when that
+// thread's process ends, however it ends (SIGKILL included), so start programs from
+// the main thread. After catch_interrupts (process.h) an interrupt ends the child too.
 ExecStatus exec_wait(const std::string& dos_name, const std::vector<std::string>& argv,
                      const ExecOptions& opt = {});
 ExecStatus exec_host_wait(const std::string& host_path, const std::vector<std::string>& argv,

@@ -78,7 +78,15 @@ class Headless : public ScreenBackend {
   int timed_waits() const { return timed_waits_; }
 
   // ScreenBackend
-  void present() override { ++presents_; }
+  // A present is counted; while the program works one is due on the virtual clock
+  // as on the real one (kBusyPresentMs after the last), so runs repeat exactly.
+  void present() override {
+    ++presents_;
+    pacer_.presented(clock_.now);
+  }
+  void keep_current() override {
+    if (pacer_.due(clock_.now)) present();
+  }
   void pump(int wait_ms) override;
   void shutdown() override {}
   void suspend() override { ++suspends_; }
@@ -105,6 +113,7 @@ class Headless : public ScreenBackend {
   std::deque<Step> script_;
   VirtualClock clock_;
   int presents_ = 0;
+  PresentPacer pacer_;
   int suspends_ = 0, resumes_ = 0;
   int idle_polls_ = 0;
   int input_waits_ = 0, timed_waits_ = 0;

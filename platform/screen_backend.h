@@ -2,6 +2,7 @@
 // displayed page and feeds keys and mouse events. The terminal backend, the pipe
 // backend (no terminal) and the tests' headless backend implement it.
 #pragma once
+#include <cstdint>
 
 namespace plat {
 
@@ -22,6 +23,27 @@ class ScreenBackend {
   // again and draws the whole page anew, since the child may have written anything.
   virtual void suspend() {}
   virtual void resume() {}
+  // The program is at work and does not wait for input (a search, an output): called
+  // as it accesses video memory (at one access in a few) and from long loops that
+  // draw nothing. A backend shows a changed screen once kBusyPresentMs have passed
+  // since it last presented, so that what the program draws meanwhile is seen within
+  // twice that time, and may take input that has arrived (without acting on it) to
+  // note when it came. It must cost no more than a clock reading when nothing is due.
+  virtual void keep_current() {}
+};
+
+// A present is due while the program works once this many milliseconds have passed
+// since the last one.
+constexpr int kBusyPresentMs = 50;
+
+// When the last present was, and whether the next is due at `now_ms`.
+class PresentPacer {
+ public:
+  bool due(int64_t now_ms) const { return now_ms - last_ >= kBusyPresentMs; }
+  void presented(int64_t now_ms) { last_ = now_ms; }
+
+ private:
+  int64_t last_ = INT64_MIN / 2;
 };
 
 // The backend in use. The first call starts the default one: the terminal backend

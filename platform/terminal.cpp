@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/input_decode.h"
@@ -52,6 +54,18 @@ void write_all(int fd, const char* p, size_t n) {
 }
 
 void write_all(int fd, const std::string& s) { write_all(fd, s.data(), s.size()); }
+
+// The monotonic clock in milliseconds: when input arrived, when the screen was shown.
+int64_t mono_ms() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// While the program works, input that has arrived is taken this often (without acting
+// on it), so that its arrival time is known to within this much: an Esc and a letter
+// typed apart must stay two keys even when both are decoded after the work.
+constexpr int kTakeEveryMs = 10;
 
 uint8_t shown_attr(const Frame& f, int row, int col) {
   uint8_t a = f.cells[(row * kScreenCols + col) * 2 + 1];
@@ -144,7 +158,25 @@ class TerminalBackend : public ScreenBackend {
  public:
   void present() override {
     start();
-    if (!started_) return;
+    if (!started_ || presenting_) return;
+    presenting_ = true;
+    pacer_.presented(mono_ms());
+    present_now();
+    presenting_ = false;
+  }
+
+  void keep_current() override {
+    if (!started_ || done_ || suspended_ || presenting_) return;
+    const int64_t now = mono_ms();
+    if (now - last_take_ >= kTakeEveryMs) {
+      last_take_ = now;
+      take_arrived(now);
+    }
+    if (pacer_.due(now)) present();
+  }
+
+ private:
+  void present_now() {
     if (g_resized) {
       g_resized = 0;
       read_size();
@@ -172,6 +204,7 @@ class TerminalBackend : public ScreenBackend {
     write_all(STDOUT_FILENO, out);
   }
 
+ public:
   void pump(int wait_ms) override {
     start();
     if (!started_) return;
@@ -228,6 +261,7 @@ class TerminalBackend : public ScreenBackend {
     g_raw = 1;
     if (mouse_on_) write_all(STDOUT_FILENO, std::string("\x1b[?1003h\x1b[?1006h"));
     pending_.clear();
+    arrived_.clear();
     drain_wake_pipe();
     read_size();
     encoder_.invalidate();
@@ -311,21 +345,23 @@ class TerminalBackend : public ScreenBackend {
 
   // Reads what has arrived, waiting up to wait_ms for the first byte (kWaitForInput:
   // until input comes or the terminal is resized), and decodes it. An unfinished
-  // sequence waits a little longer for its rest, then counts as typed.
+  // sequence waits for its rest until the Esc timeout has passed since its last byte
+  // arrived, then counts as typed.
   void read_input(int wait_ms) {
     if (fill(wait_ms)) {
       while (fill(0)) {
       }
     }
     while (!pending_.empty()) {
-      decode_some(false);
+      decode_some();
       if (pending_.empty()) break;
-      if (fill(kEscTimeoutMs)) {   // the rest of the sequence came
+      // An unfinished sequence whose last byte came less than the timeout ago; past
+      // the wait (or after a wake-up by a resize) the next round decides again.
+      const int64_t left = arrived_.back() + kEscTimeoutMs - mono_ms();
+      if (left > 0 && fill(static_cast<int>(left))) {
         while (fill(0)) {
         }
-        continue;
       }
-      decode_some(true);
     }
   }
 
@@ -338,21 +374,43 @@ class TerminalBackend : public ScreenBackend {
     int r = ::poll(pfd, g_wake[0] >= 0 ? 2 : 1, wait_ms);
     if (r > 0 && (pfd[1].revents & POLLIN)) drain_wake_pipe();
     if (r <= 0 || !(pfd[0].revents & (POLLIN | POLLHUP))) return false;
+    return read_arrived(mono_ms());
+  }
+
+  // Input that has arrived while the program works, kept with its arrival time for
+  // the next wait to decode.
+  void take_arrived(int64_t now) {
+    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    while (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) && read_arrived(now)) {
+    }
+  }
+
+  bool read_arrived(int64_t now) {
     char buf[4096];
     ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n <= 0) return false;
     pending_.append(buf, static_cast<size_t>(n));
+    arrived_.insert(arrived_.end(), static_cast<size_t>(n), now);
     return true;
   }
 
-  // Decodes complete events from the front of the pending bytes; returns how many
-  // bytes it took (0: the front is an unfinished sequence, or nothing is pending).
-  size_t decode_some(bool final) {
-    size_t pos = 0;
+  // Decodes complete events from the front of the pending bytes. Mended fault: the
+  // Esc timeout was counted from when the bytes were read, so an Esc and a letter
+  // typed during a search, read together after it, came out as Alt and the letter.
+  // Bytes that came more than the timeout after the byte before them start anew;
+  // a sequence that waits for them is taken as typed, as is one whose last byte came
+  // the timeout ago.
+  void decode_some() {
+    const int64_t now = mono_ms();
+    size_t pos = 0, run_end = 0;
     while (pos < pending_.size()) {
+      if (run_end <= pos) {
+        run_end = pos + 1;
+        while (run_end < pending_.size() && arrived_[run_end] - arrived_[run_end - 1] <= kEscTimeoutMs) ++run_end;
+      }
+      const bool final = run_end < pending_.size() || now - arrived_[run_end - 1] >= kEscTimeoutMs;
       InputEvent ev;
-      size_t n = decode_input(reinterpret_cast<const uint8_t*>(pending_.data()) + pos,
-                              pending_.size() - pos, final, ev);
+      size_t n = decode_input(reinterpret_cast<const uint8_t*>(pending_.data()) + pos, run_end - pos, final, ev);
       if (n == 0) break;
       // Mended fault: keys typed while the "too small" notice showed were acted on
       // unseen. They are held until the screen shows again; presses on the notice
@@ -364,15 +422,17 @@ class TerminalBackend : public ScreenBackend {
         mouse_feed(ev.mouse, !too_small());
       }
       pos += n;
-      final = false;
     }
     pending_.erase(0, pos);
-    return pos;
+    arrived_.erase(arrived_.begin(), arrived_.begin() + static_cast<std::ptrdiff_t>(pos));
   }
 
   bool tried_ = false, started_ = false, done_ = false, suspended_ = false;
   struct termios raw_{};
-  bool mouse_on_ = false, small_shown_ = false, clock_installed_ = false;
+  bool mouse_on_ = false, small_shown_ = false, clock_installed_ = false, presenting_ = false;
+  PresentPacer pacer_;
+  int64_t last_take_ = 0;
+  std::vector<int64_t> arrived_;   // when each pending byte arrived
   int rows_ = kScreenRows, cols_ = kScreenCols;
   FrameEncoder encoder_;
   std::string pending_;

@@ -71,6 +71,20 @@ void write_run(int page, uint8_t ch, const uint8_t* attr, int count) {
   }
 }
 
+bool keeping = false;   // a present in progress reads video memory itself
+// Accesses to video memory since the backend last looked at its clock: a drawing
+// routine takes one per cell, and the clock is read at one in kAccessesPerLook, so
+// that drawing costs no clock reading (a system call on some machines) per cell.
+unsigned accesses = 0;
+constexpr unsigned kAccessesPerLook = 16;
+
+void keep_current() {
+  if (keeping) return;
+  keeping = true;
+  screen_backend().keep_current();
+  keeping = false;
+}
+
 }  // namespace
 
 uint8_t* video_memory() {
@@ -79,8 +93,17 @@ uint8_t* video_memory() {
     // The first screen access starts the terminal (or pipe) backend, so that even a
     // program that draws and ends without waiting leaves its screen behind.
     screen_backend().pump(0);
+  } else {
+    // Mended fault: a program at work (a search, an output) never waits for input, and
+    // the terminal showed nothing it drew until it did. The write about to be made is
+    // shown by a later access, or by the wait for input that follows the work.
+    if (++accesses % kAccessesPerLook == 0) keep_current();
   }
   return vs().mem;
+}
+
+void video_keep_current() {
+  if (backend_started) keep_current();
 }
 
 bool video_in_use() { return backend_started; }

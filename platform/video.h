@@ -75,4 +75,9 @@ void bios_teletype_text(const char* text);             // each byte through bios
 // never needs it; it is here for the rare caller that must show a frame at once.
 void video_present();
 
+// For a long loop that draws nothing (a merge of work files, say): lets the backend
+// show what the program drew before it, and note when keys typed meanwhile arrived,
+// as every access to video memory does. Costs a clock reading when nothing is due.
+void video_keep_current();
+
 }  // namespace plat

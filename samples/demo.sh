@@ -41,6 +41,12 @@ put() {
   cp "$1" "$2.part" && mv -f "$2.part" "$2"
 }
 
+# New copies of the files the demo makes are written in a scratch folder (drive T
+# for the programs) and put in place by put: a run that changes nothing leaves
+# every file and folder of the demo with its date.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
 # Drive C of the demo is the demo folder: the kit lives and works in C:\KXFORGE
 # (the build driver's children write their work and error files there), each
 # database goes to a folder of its own (\DB the package list, \DEMO the field notes).
@@ -49,13 +55,14 @@ kit=$demo/KXFORGE
 for p in $kit_programs kxlocate kxpick; do put "$bindir/$p" "$kit/$p"; done
 # KXLOCATE looks for its help in its own folder.
 put "$bindir/KXLOCATE.HLP" "$kit/KXLOCATE.HLP"
-for f in STOPWORD.LST KXPICK.MNU KXTOOLS.MNU DEMO.SCR DEMO.INF NOTES1.TAG NOTES2.TAG; do
+for f in STOPWORD.LST KXPICK.MNU KXTOOLS.MNU SEARCH.BAT REBUILD.BAT LEVELS.BAT DEMO.SCR DEMO.INF NOTES1.TAG \
+         NOTES2.TAG; do
   put "$repo/samples/$f" "$kit/$f"
 done
 put "$repo/samples/DEMO.TMP" "$demo/DEMO/DEMO.TMP"
 put "$repo/samples/dpkgtag/PKGS.SCR" "$kit/PKGS.SCR"
 put "$repo/samples/dpkgtag/PKGS.TMP" "$demo/DB/PKGS.TMP"
-printf 'PKGS.TAG\r\n' > "$kit/PKGS.INF.new"; put "$kit/PKGS.INF.new" "$kit/PKGS.INF"; rm -f "$kit/PKGS.INF.new"
+printf 'PKGS.TAG\r\n' > "$scratch/PKGS.INF"; put "$scratch/PKGS.INF" "$kit/PKGS.INF"
 
 export KX_DRIVES="C=$demo"
 # The command interpreter is KXCMD next to VJ_CHAIN in the kit folder.
@@ -66,12 +73,11 @@ cd "$kit"
 pkgs=0
 if [ -r "$status_file" ]; then
   status_dir=$(cd "$(dirname "$status_file")" && pwd)
-  if KX_DRIVES="C=$demo;H=$status_dir" "$bindir/dpkgtag" "H:\\$(basename "$status_file")" 'C:\KXFORGE\PKGS.NEW' \
+  if KX_DRIVES="C=$demo;H=$status_dir;T=$scratch" "$bindir/dpkgtag" "H:\\$(basename "$status_file")" 'T:\PKGS.TAG' \
        > /dev/null; then
-    put PKGS.NEW PKGS.TAG
+    put "$scratch/PKGS.TAG" PKGS.TAG
     pkgs=1
   fi
-  rm -f PKGS.NEW
 fi
 [ "$pkgs" = 1 ] || echo "No package list at $status_file: the package list database is not built."
 
@@ -131,10 +137,14 @@ build() {
 }
 
 # help <texts prefix> <help file>: the database's help file, made by KXAIDGEN from
-# the help texts of samples/ (a drive S shows that folder).
+# the help texts of samples/ (a drive S shows that folder), put in place only when
+# it changed.
 help() {
-  KX_DRIVES="C=$demo;S=$repo/samples" ./kxaidgen "S:\\$1" "$2" > /dev/null
-  printf '  %-20s %9s bytes  %s\n' "$2" "$(stat -c %s "$(host_of "${2#C:}")")" "$(host_of "${2#C:}")"
+  local host
+  host=$(host_of "${2#C:}")
+  KX_DRIVES="C=$demo;S=$repo/samples;T=$scratch" ./kxaidgen "S:\\$1" 'T:\HELP.HLP' > /dev/null
+  put "$scratch/HELP.HLP" "$host"
+  printf '  %-20s %9s bytes  %s\n' "$2" "$(stat -c %s "$host")" "$host"
 }
 
 build "the sample field notes of samples/" DEMO.INF '\DEMO\DEMO' DEMO.SCR NOTES1.TAG NOTES2.TAG

@@ -130,6 +130,11 @@ int TestCommand(const char* com_str) {
   return 0;
 }
 
+void EndStartup(int message_row) {
+  CUR_SET(0, static_cast<int16_t>(message_row), 0);
+  plat::exit_process(kFatalExit);
+}
+
 void ShowFileErrorMessage(const char* file_name, int line) {
   std::snprintf(Blank, sizeof Blank, "PROBLEM OPENING FILE %s", file_name);
   SHOWSTR(0, static_cast<int16_t>(line), 10, static_cast<int16_t>(Color1), Blank);
@@ -420,7 +425,7 @@ void KxlStartup(int argc, char** argv) {
   DBFile[0] = plat::dos_fopen(DbName[0], "rt");
   if (!DBFile[0]) {
     ShowFileErrorMessage(DbName[0], 10);
-    plat::exit_process(0);
+    EndStartup(10);
   }
   CfgText cfg(DBFile[0]);
 
@@ -443,15 +448,15 @@ void KxlStartup(int argc, char** argv) {
   cfg.skip_space();
   cfg.rest_of_line();   // the sixth path is not used here
 
-  bool failed = false;
+  int last_failed = 0;
   for (int j = 1; j <= 4; ++j) {
     DBFile[j] = plat::dos_fopen(DbName[j], "rb");
     if (!DBFile[j]) {
       ShowFileErrorMessage(DbName[j], 9 + j);
-      failed = true;
+      last_failed = 9 + j;
     }
   }
-  if (failed) plat::exit_process(0);
+  if (last_failed) EndStartup(last_failed);
   if (!LevelFilesAgree()) ShowErrorMessage(18, 1);
 
   AdjDist = 5;

@@ -165,7 +165,7 @@ namespace {
 void ShowMessageText(const char* text, int exitcode) {
   SHOWSTR(0, 0, static_cast<int16_t>(39 - static_cast<int>(std::strlen(text)) / 2), 0xCF, text);
   BEEP();
-  if (exitcode == 1) plat::exit_process(0);
+  if (exitcode == 1) EndStartup(0);
   STRK_ANY(0, 1, 17, A(Color11));
   SHOWSTR(0, 0, 2, A(Color4), KX_Header);
 }

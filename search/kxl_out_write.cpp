@@ -2,6 +2,8 @@
 // fixed columns, delimited, dBASE III table with its memo file, graphics symbols),
 // byte for byte; the walk over the hit list and the progress strip. Every file is
 // written so that the usual readers of its format take back each value whole.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -82,31 +84,43 @@ int GivenLength(const unsigned char* rec) {
 
 bool Chosen(int f) { return f >= 0 && f < NumFields && Fields[f].Selected[1] == kOutTagged; }
 
-// How a field is laid out in fixed and dBASE output: L counts as C, and a C or L
-// field over 255 columns is a long character field (B) that dBASE keeps as a memo.
-// A dBASE column holds at most 255 bytes (its descriptor has one width byte), so a
-// line field (c) or a number field (N, n) over 255 columns goes to the memo file as
-// M does; as a column it would leave descriptors that disagree with the records.
+// How a field is laid out in fixed and dBASE output. Fixed output gives every
+// field its configured Length, memos and long text included, with the value on
+// one line. In dBASE an L field of one column is a logical column; a wider one
+// counts as C, and a C or L field over 255 columns is a long character field (B)
+// that dBASE keeps as a memo. A dBASE column holds at most 255 bytes (its
+// descriptor has one width byte), so a line field (c) or a number field (N, n)
+// over 255 columns goes to the memo file as M does; as a column it would leave
+// descriptors that disagree with the records.
 char ColumnKind(const FieldData& fd, bool dbase) {
+  if (!dbase) return fd.Type == 'L' || fd.Type == 'M' ? 'C' : fd.Type;
+  if (fd.Type == 'L' && fd.Length == 1) return 'L';
   char t = fd.Type == 'L' ? 'C' : fd.Type;
   if (t == 'C' && fd.Length > 255) t = 'B';
-  if (dbase && (t == 'c' || t == 'N' || t == 'n') && fd.Length > 255) t = 'M';
+  if ((t == 'c' || t == 'N' || t == 'n') && fd.Length > 255) t = 'M';
   return t;
 }
 
+constexpr int kDateWidth = 8;   // YYYYMMDD, the only width a dBASE date column has
+
 int ColumnWidth(const FieldData& fd, bool dbase) {
   char k = ColumnKind(fd, dbase);
-  if (k == 'B' || (dbase && k == 'M')) return kMemoWidth;
+  if (dbase && (k == 'B' || k == 'M')) return kMemoWidth;
+  if (dbase && k == 'D') return kDateWidth;
   return fd.Length > 0 ? fd.Length : 0;
 }
 
 // Where a value's bytes go. A record's data holds NUL between the lines of c and M
-// values and may hold any control byte of its own (a TAB, a lone CR); each is
-// written as itself unless it would break the file around it: NUL (cut short by
-// C readers), CR, LF and Ctrl-Z (end a line or a text file) in the text formats,
-// NUL in a dBASE column, Ctrl-Z (the end mark) in a memo. Such a byte becomes a
-// blank; a memo's NULs are its line breaks and become CR LF before this table.
+// values, FFh as the paragraph mark of wrapped text, and may hold any control
+// byte of its own (a TAB, a lone CR); each is written as itself unless it would
+// break the file around it: NUL (cut short by C readers), CR, LF and Ctrl-Z (end
+// a line or a text file) in the text formats, NUL in a dBASE column, Ctrl-Z (the
+// end mark) in a memo. Such a byte becomes a blank, and so does the paragraph
+// mark, which is no character of code page 437 and joined two words; where the
+// format keeps lines (ASCII, memo) NULs and paragraph marks are its line breaks
+// and become them before this table.
 enum Sink { kText, kColumn, kMemoText };
+constexpr unsigned char kParagraph = 0xFF;
 constexpr struct {
   unsigned char byte;
   bool blank[3];   // kText, kColumn, kMemoText
@@ -115,6 +129,7 @@ constexpr struct {
     {0x0A, {true, false, false}},
     {0x0D, {true, false, false}},
     {0x1A, {true, false, true}},
+    {kParagraph, {true, true, true}},
 };
 
 char OutByte(unsigned char b, Sink sink) {
@@ -159,13 +174,25 @@ void PutLines(std::string& out, const unsigned char* d, int len, const char* sep
 }
 
 // A value of 60 bytes or less stands on one line, its line breaks as blanks.
-void PutValue(std::string& out, const FieldData& fd, const Entry& e, const char* sep) {
-  if (e.len <= kWrapWidth)
-    Put(out, e.d, e.len);
+void PutValue(std::string& out, const FieldData& fd, const unsigned char* d, int len, const char* sep) {
+  if (len <= kWrapWidth)
+    Put(out, d, len);
   else if (fd.Type == 'M' || fd.Type == 'c')
-    PutLines(out, e.d, e.len, sep);
+    PutLines(out, d, len, sep);
   else
-    PutWrapped(out, e.d, e.len, sep);
+    PutWrapped(out, d, len, sep);
+}
+
+// An ASCII value: each paragraph of wrapped text on lines of its own, laid out as
+// a value by itself.
+void PutAsciiValue(std::string& out, const FieldData& fd, const Entry& e) {
+  int start = 0;
+  for (int i = 0; i <= e.len; ++i) {
+    if (i < e.len && e.d[i] != kParagraph) continue;
+    if (start > 0) out += kAsciiSep;
+    PutValue(out, fd, e.d + start, i - start, kAsciiSep);
+    start = i + 1;
+  }
 }
 
 void PutName(std::string& out, const FieldData& fd, int width) {
@@ -174,18 +201,32 @@ void PutName(std::string& out, const FieldData& fd, int width) {
   for (; i < width; ++i) out += ' ';
 }
 
-// The table's fields in order walked together with the record's entries: an entry
-// is used by the field of its number, and an entry out of table order (or a
-// repeated one) is passed over instead of holding up the fields after it.
+// The entries a record holds of one field, anywhere in it, in record order: a
+// field given more than once (a description kept a paragraph an entry) is
+// written with all of them.
+std::vector<const Entry*> EntriesOf(const ParsedRec& pr, int f) {
+  std::vector<const Entry*> v;
+  for (const Entry& x : pr.entries)
+    if (x.num == f) v.push_back(&x);
+  return v;
+}
+
+// A field's entries as one value, joined by `join` (a blank where the value
+// stands on one line, NUL, the memo's line break, in a memo).
+std::string Joined(const std::vector<const Entry*>& entries, char join) {
+  std::string v;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) v += join;
+    v.append(reinterpret_cast<const char*>(entries[i]->d), static_cast<size_t>(entries[i]->len));
+  }
+  return v;
+}
+
+// The selected fields of the table in order, each with its entries.
 template <typename Fn>
 void WalkFields(const ParsedRec& pr, Fn each_selected) {
-  size_t e = 0;
-  for (int f = 0; f < NumFields; ++f) {
-    while (e < pr.entries.size() && pr.entries[e].num < f) ++e;
-    const Entry* hit = nullptr;
-    if (e < pr.entries.size() && pr.entries[e].num == f) hit = &pr.entries[e++];
-    if (Chosen(f)) each_selected(f, hit);
-  }
+  for (int f = 0; f < NumFields; ++f)
+    if (Chosen(f)) each_selected(f, EntriesOf(pr, f));
 }
 
 void WriteAscii(std::string& out, const ParsedRec& pr) {
@@ -193,14 +234,17 @@ void WriteAscii(std::string& out, const ParsedRec& pr) {
     for (const Entry& e : pr.entries) {
       if (!Chosen(e.num)) continue;
       PutName(out, Fields[e.num], kNameCol);
-      PutValue(out, Fields[e.num], e, kAsciiSep);
+      PutAsciiValue(out, Fields[e.num], e);
       out += "\r\n";
     }
     return;
   }
-  WalkFields(pr, [&](int f, const Entry* e) {
+  WalkFields(pr, [&](int f, const std::vector<const Entry*>& es) {
     PutName(out, Fields[f], kNameCol);
-    if (e != nullptr) PutValue(out, Fields[f], *e, kAsciiSep);
+    for (size_t i = 0; i < es.size(); ++i) {
+      if (i > 0) out += kAsciiSep;
+      PutAsciiValue(out, Fields[f], *es[i]);
+    }
     out += "\r\n";
   });
 }
@@ -228,15 +272,17 @@ void PutItem(std::string& out, const std::string& v, bool always) {
 // Mended fault: a delimited record is one line, so the 60-column breaks of the
 // text formats only put blanks into its values (two at a break between words,
 // one inside a word where none was in reach: an e-mail address came back as
-// "pkg-g nome-maintainers@..."). Every value is written whole; the NULs between
-// the lines of c and M values become one blank each.
+// "pkg-g nome-maintainers@..."). Every value is written whole, the entries of a
+// repeated field joined by a blank; the NULs between the lines of c and M values
+// become one blank each.
 void WriteDelimited(std::string& out, const ParsedRec& pr) {
   bool first = true;
-  WalkFields(pr, [&](int f, const Entry* e) {
+  WalkFields(pr, [&](int f, const std::vector<const Entry*>& es) {
     if (!first) out += ',';
     first = false;
+    const std::string joined = Joined(es, ' ');
     std::string v;
-    if (e != nullptr) Put(v, e->d, e->len);
+    Put(v, reinterpret_cast<const unsigned char*>(joined.data()), static_cast<int>(joined.size()));
     PutItem(out, v, Fields[f].Type != 'N');
   });
 }
@@ -258,21 +304,25 @@ void WriteDelimitedHeader(std::string& out) {
 struct MemoFile {
   FILE* f = nullptr;
   long block_num = 1;
+  bool failed = false;   // a write of the memo file fell short
 };
 
 // One memo value at the next free block; returns its block number. A long
 // character value gets CR LF at its last blank each time 60 characters have been
-// copied since the last break; NUL bytes between memo lines become CR LF.
-long WriteMemo(MemoFile& mf, const FieldData& fd, const Entry& e) {
+// copied since the last break; NUL bytes between memo lines and paragraph marks
+// become CR LF, and the count starts again after them.
+long WriteMemo(MemoFile& mf, const FieldData& fd, const unsigned char* d, int len) {
   long at = mf.block_num;
   std::string m;
   bool breaks = ColumnKind(fd, true) == 'B';
   int count = 0;
   size_t line_start = 0;
-  for (int i = 0; i < e.len; ++i) {
-    unsigned char b = e.d[i];
-    if (b == 0) {
+  for (int i = 0; i < len; ++i) {
+    unsigned char b = d[i];
+    if (b == 0 || b == kParagraph) {
       m += "\r\n";
+      line_start = m.size();
+      count = 0;
       continue;
     }
     m += OutByte(b, kMemoText);
@@ -289,10 +339,9 @@ long WriteMemo(MemoFile& mf, const FieldData& fd, const Entry& e) {
   m += "\x1a\x1a";   // dBASE III ends a memo with two; readers look for the pair
   size_t blocks = m.size() / kMemoBlock + 1;
   m.resize(blocks * kMemoBlock, '\0');
-  if (mf.f != nullptr) {
-    std::fseek(mf.f, static_cast<long>(kMemoBlock) * at, SEEK_SET);
-    std::fwrite(m.data(), 1, m.size(), mf.f);
-  }
+  if (mf.f == nullptr || std::fseek(mf.f, static_cast<long>(kMemoBlock) * at, SEEK_SET) != 0 ||
+      std::fwrite(m.data(), 1, m.size(), mf.f) != m.size())
+    mf.failed = true;
   mf.block_num += static_cast<long>(blocks);
   return at;
 }
@@ -304,7 +353,7 @@ bool IsMemoColumn(const FieldData& fd) {
 
 // The descriptor's type letter: only those dBASE III defines, or readers refuse the
 // whole table. Line fields, word-indexed numbers (several numbers in one value)
-// and logical fields of any width are character columns.
+// and logical fields wider than one column are character columns.
 constexpr struct {
   char type;
   char letter;
@@ -312,6 +361,7 @@ constexpr struct {
 
 char DbaseLetter(const FieldData& fd) {
   if (IsMemoColumn(fd)) return 'M';
+  if (ColumnKind(fd, true) == 'L') return 'L';
   for (const auto& x : kDbaseLetter)
     if (x.type == fd.Type) return x.letter;
   return 'C';
@@ -349,6 +399,27 @@ void PlaceNumber(std::string& line, size_t at, int width, const unsigned char* d
   for (int i = 0; i < len; ++i) line[at + static_cast<size_t>(width - len + i)] = OutByte(d[i], sink);
 }
 
+// A stored date as its column shows it: eight digits YYYYMMDD (blanks around
+// them allowed), cut to a narrower fixed column; anything else leaves it blank,
+// which every reader takes as no date rather than as a wrong one.
+void PlaceDate(std::string& line, size_t at, int width, const unsigned char* d, int len) {
+  while (len > 0 && d[0] == ' ') {
+    ++d;
+    --len;
+  }
+  while (len > 0 && d[len - 1] == ' ') --len;
+  if (len != kDateWidth) return;
+  for (int i = 0; i < len; ++i)
+    if (d[i] < '0' || d[i] > '9') return;
+  for (int i = 0; i < len && i < width; ++i) line[at + static_cast<size_t>(i)] = static_cast<char>(d[i]);
+}
+
+// A logical column holds T, F or ? as stored; any other value (Yes, a repeated
+// entry) is unknown, '?', rather than a letter readers refuse.
+char LogicalLetter(const unsigned char* d, int len) {
+  return len == 1 && (d[0] == 'T' || d[0] == 'F' || d[0] == '?') ? static_cast<char>(d[0]) : '?';
+}
+
 // Fixed (dbase false) and dBASE records: one line of columns in table order. A
 // value longer than its column is cut to it, so that every column and the next
 // record's deletion flag stay where the header puts them.
@@ -363,27 +434,33 @@ void WriteColumns(std::string& out, const ParsedRec& pr, bool dbase, MemoFile* m
     if (!Chosen(f)) continue;
     const FieldData& fd = Fields[f];
     const int cols = ColumnWidth(fd, dbase);
-    const Entry* e = nullptr;
-    for (const Entry& x : pr.entries)
-      if (x.num == f) {
-        e = &x;
-        break;
-      }
-    if (e != nullptr) {
-      switch (ColumnKind(fd, dbase)) {
+    const char kind = ColumnKind(fd, dbase);
+    const std::vector<const Entry*> es = EntriesOf(pr, f);
+    if (!es.empty()) {
+      const bool memo = dbase && (kind == 'B' || kind == 'M');
+      const std::string joined = Joined(es, memo ? '\0' : ' ');
+      const unsigned char* d = reinterpret_cast<const unsigned char*>(joined.data());
+      const int len = static_cast<int>(joined.size());
+      switch (kind) {
         case 'N':
         case 'n':
-          PlaceNumber(line, pos, cols, e->d, e->len, sink, dbase && DbaseLetter(fd) == 'N');
+          PlaceNumber(line, pos, cols, d, len, sink, dbase && DbaseLetter(fd) == 'N');
           break;
         case 'C':
         case 'c':
-          for (int i = 0; i < e->len && i < cols; ++i) line[pos + static_cast<size_t>(i)] = OutByte(e->d[i], sink);
+          for (int i = 0; i < len && i < cols; ++i) line[pos + static_cast<size_t>(i)] = OutByte(d[i], sink);
+          break;
+        case 'D':
+          PlaceDate(line, pos, cols, d, len);
+          break;
+        case 'L':
+          line[pos] = LogicalLetter(d, len);
           break;
         case 'B':
         case 'M':
-          if (dbase && mf != nullptr && e->len > 0 && !(e->len == 1 && e->d[0] == ' ')) {
+          if (mf != nullptr && len > 0 && !(len == 1 && d[0] == ' ')) {
             char num[24];
-            std::snprintf(num, sizeof num, "%10ld", WriteMemo(*mf, fd, *e));
+            std::snprintf(num, sizeof num, "%10ld", WriteMemo(*mf, fd, d, len));
             line.replace(pos, kMemoWidth, num, kMemoWidth);
           }
           break;
@@ -398,6 +475,53 @@ void WriteColumns(std::string& out, const ParsedRec& pr, bool dbase, MemoFile* m
 
 constexpr int kCodePageByte = 29;    // the language driver byte
 constexpr unsigned char kCodePage437 = 0x01;
+constexpr size_t kDbaseNameMax = 10;   // dBASE III: ten characters, NUL-ended in 11 bytes
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The column names of the chosen fields, in table order, as dBASE III writes them:
+// the name cut to ten characters, a blank inside it as '_'. Readers compare names
+// without regard to case and take a second column of one name for the first (or
+// refuse the table), so a cut name that an earlier column already has gets a
+// number in its last places instead, one that no other column's name is.
+std::vector<std::string> DbaseNames() {
+  std::vector<std::string> base;
+  for (int f = 0; f < NumFields; ++f) {
+    if (!Chosen(f)) continue;
+    const char* name = Fields[f].Name;
+    std::string n(name, std::find(name, name + sizeof Fields[f].Name, '\0'));
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    if (n.size() > kDbaseNameMax) n.resize(kDbaseNameMax);
+    for (char& c : n)
+      if (c == ' ') c = '_';
+    base.push_back(n);
+  }
+  auto taken = [&](const std::string& n, size_t own) {
+    for (size_t k = 0; k < base.size(); ++k)
+      if (k != own && SameName(base[k], n)) return true;
+    return false;
+  };
+  std::vector<std::string> names;
+  for (size_t i = 0; i < base.size(); ++i) {
+    bool clash = false;
+    for (const std::string& earlier : names) clash = clash || SameName(earlier, base[i]);
+    std::string n = base[i];
+    for (int k = 1; clash; ++k) {
+      const std::string num = std::to_string(k);
+      const std::string stem = base[i].substr(0, std::min(base[i].size(), kDbaseNameMax - num.size()));
+      n = stem + num;
+      clash = taken(n, i);
+      for (const std::string& earlier : names) clash = clash || SameName(earlier, n);
+    }
+    names.push_back(n);
+  }
+  return names;
+}
 
 void WriteDbaseHeader(std::string& out, long recs) {
   int nflds = 0;
@@ -423,19 +547,14 @@ void WriteDbaseHeader(std::string& out, long recs) {
   kit::putu16(&h[10], static_cast<uint16_t>(reclen));
   // The text is code page 437 as the data holds it; without the mark readers guess another.
   h[kCodePageByte] = kCodePage437;
+  const std::vector<std::string> names = DbaseNames();
   unsigned char* d = &h[32];
+  size_t k = 0;
   for (int f = 0; f < NumFields; ++f) {
     if (!Chosen(f)) continue;
     const FieldData& fd = Fields[f];
-    bool ended = false;
-    for (int i = 0; i < 14; ++i) {
-      char c = ended ? ' ' : fd.Name[i];
-      if (c == '\0') {
-        ended = true;
-        c = ' ';
-      }
-      d[i] = static_cast<unsigned char>(c == ' ' ? '_' : c);
-    }
+    std::memcpy(d, names[k].data(), names[k].size());   // the rest of the 11 bytes stays NUL
+    ++k;
     const char letter = DbaseLetter(fd);
     d[11] = static_cast<unsigned char>(letter);
     d[16] = static_cast<unsigned char>(ColumnWidth(fd, true) & 0xFF);
@@ -463,8 +582,8 @@ void WriteGraphicsHeader(std::string& out) {
 }
 
 // A coordinate text: a decimal number, or with LLConv 4 and up a whole number
-// DDDMMSS. A text that does not scan leaves the value as it was.
-void ScanCoordinate(const Entry& e, float& value) {
+// DDDMMSS. False when the text does not scan.
+bool ScanCoordinate(const Entry& e, float& value) {
   char buf[15];
   bool dms = LLConv >= 4;
   std::memset(buf, dms ? 0 : ' ', sizeof buf);
@@ -473,23 +592,32 @@ void ScanCoordinate(const Entry& e, float& value) {
   buf[14] = '\0';
   if (!dms) {
     float v;
-    if (std::sscanf(buf, "%f", &v) == 1) value = v;
-    return;
+    if (std::sscanf(buf, "%f", &v) != 1) return false;
+    value = v;
+    return true;
   }
   long v;
-  if (std::sscanf(buf, "%ld", &v) != 1) return;
+  if (std::sscanf(buf, "%ld", &v) != 1) return false;
   int32_t w = static_cast<int32_t>(v);
   int32_t deg = w / 10000;
   int32_t min = (w - 10000 * deg) / 100;
   int32_t sec = w - 10000 * deg - 100 * min;
   value = static_cast<float>(deg + min / 60.0 + sec / 3600.0);
+  return true;
 }
 
-void WriteGraphics(std::string& out, const ParsedRec& pr, float& lat, float& lon) {
+// Mended fault: the coordinates once carried over from the record before, so a
+// record without them was drawn on its neighbour's place. A record gets its
+// symbol only where it gives both itself (of several entries the last that scans
+// counts).
+void WriteGraphics(std::string& out, const ParsedRec& pr) {
+  float lat = 0.0f, lon = 0.0f;
+  bool have_lat = false, have_lon = false;
   for (const Entry& e : pr.entries) {
-    if (e.num == LatField) ScanCoordinate(e, lat);
-    if (e.num == LonField) ScanCoordinate(e, lon);
+    if (e.num == LatField && ScanCoordinate(e, lat)) have_lat = true;
+    if (e.num == LonField && ScanCoordinate(e, lon)) have_lon = true;
   }
+  if (!have_lat || !have_lon) return;
   char buf[96];
   std::snprintf(buf, sizeof buf, "_ %f %f _\r\n", static_cast<double>(static_cast<float>(LatCoeff * lat)),
                 static_cast<double>(static_cast<float>(LonCoeff * lon)));
@@ -537,8 +665,26 @@ int GivenRecord(const unsigned char* rec, std::vector<unsigned char>& buf) {
   return len;
 }
 
-void Emit(const std::string& s) {
-  if (!s.empty()) std::fwrite(s.data(), 1, s.size(), FP_Out);
+std::string HostName(const std::string& host_path) { return host_path.substr(host_path.find_last_of('/') + 1); }
+
+// The memo file's DOS name, its extension in the case of the table's as the table
+// lies on disk (the dialog reuses OUT.DBF when "out.dbf" is asked for). A memo
+// file of the same name in another case is removed first: opened, it would keep
+// its spelling, and readers that tell cases apart would not find it.
+std::string MemoFor(const std::string& table) {
+  std::string dir, name, host;
+  plat::split_path(table, dir, name);
+  if (plat::resolve(table, host)) name = HostName(host);
+  const std::string wanted = kit::MemoFileName(name);
+  const std::string memo = dir + wanted;
+  std::string memo_host;
+  if (plat::file_exists(memo) && plat::resolve(memo, memo_host) && HostName(memo_host) != wanted)
+    plat::dos_remove(memo);
+  return memo;
+}
+
+bool Emit(const std::string& s) {
+  return s.empty() || std::fwrite(s.data(), 1, s.size(), FP_Out) == s.size();
 }
 
 void ShowProgress(long done, long total) {
@@ -584,10 +730,10 @@ void WriteData(unsigned char* recaddress, int out_format, long num_out) {
     for (int f = 0; f < NumFields; ++f) memo_found = memo_found || (Chosen(f) && IsMemoColumn(Fields[f]));
     if (memo_found) {
       // A table named like its memo file (the dialog refuses one) keeps its records.
-      if (!kit::HasMemoExtension(FileName)) memo.f = plat::dos_fopen(kit::MemoFileName(FileName), "w+b");
-      if (memo.f != nullptr) {
-        std::vector<char> zero(kMemoBlock, 0);
-        std::fwrite(zero.data(), 1, zero.size(), memo.f);
+      if (!kit::HasMemoExtension(FileName)) {
+        memo.f = plat::dos_fopen(MemoFor(FileName), "w+b");
+        const std::vector<char> zero(kMemoBlock, 0);
+        memo.failed = memo.f == nullptr || std::fwrite(zero.data(), 1, zero.size(), memo.f) != zero.size();
       }
     }
   } else if (out_format == 2 && MakeHdr == 1) {
@@ -595,14 +741,16 @@ void WriteData(unsigned char* recaddress, int out_format, long num_out) {
   } else if (out_format == 4) {
     WriteGraphicsHeader(out);
   }
-  Emit(out);
+  // Mended fault: a full disk once ended with the success tones and a table whose
+  // header counts records that never reached it. Every write of the output and its
+  // memo file is checked, and the first that falls short ends the output.
+  bool failed = memo.failed || !Emit(out);
 
   HitFile = plat::dos_fopen("leftside.vjd", "rb");
   CurrentRecord = 1;
   long rec_count = 0;
-  float lat = 0.0f, lon = 0.0f;
   std::vector<unsigned char> recbuf;
-  bool done = recs_tagged <= 0;
+  bool done = recs_tagged <= 0 || failed;
   // The record given is written even when no hit list stands behind it.
   const int blocks = (num_out == 1 && NumWB < 1) ? 1 : NumWB;
   for (int block = 1; block <= blocks && !done; ++block) {
@@ -631,27 +779,36 @@ void WriteData(unsigned char* recaddress, int out_format, long num_out) {
           case 1: WriteColumns(out, pr, false, nullptr); break;
           case 2: WriteDelimited(out, pr); break;
           case 3: WriteColumns(out, pr, true, &memo); break;
-          default: WriteGraphics(out, pr, lat, lon); break;
+          default: WriteGraphics(out, pr); break;
         }
         if (out_format <= 2) out += "\r\n";
-        Emit(out);
+        if (!Emit(out) || memo.failed) {
+          failed = true;
+          break;
+        }
         ++rec_count;
         ShowProgress(rec_count, recs_tagged);
       }
       ++CurrentRecord;
       if (rec_count == recs_tagged) done = true;
     }
+    if (failed) break;
   }
   if (memo.f != nullptr) {
     unsigned char head[4];
     kit::put32(head, static_cast<int32_t>(memo.block_num));
-    std::fseek(memo.f, 0, SEEK_SET);
-    std::fwrite(head, 1, 4, memo.f);
-    std::fclose(memo.f);
+    if (std::fseek(memo.f, 0, SEEK_SET) != 0 || std::fwrite(head, 1, 4, memo.f) != 4) failed = true;
+    if (std::fclose(memo.f) != 0) failed = true;
   }
   if (HitFile != nullptr) std::fclose(HitFile);
   HitFile = nullptr;
-  BOOP(100, 100);
-  BOOP(1000, 100);
+  // The dialog closes the output; what the stream still holds must reach the file now.
+  if (std::fflush(FP_Out) != 0 || std::ferror(FP_Out)) failed = true;
+  if (failed) {
+    ShowErrorMessage(17, 0);
+  } else {
+    BOOP(100, 100);
+    BOOP(1000, 100);
+  }
   W_RESTOR(0, 22, 65, 24, 79, progress.p, 0);
 }

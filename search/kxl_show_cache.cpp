@@ -129,7 +129,11 @@ void SetupHitList() {
 void LoadNextRecs() {
   if (RAHiRec >= Hits) return;
   ClearBrowseRows();
-  if (NumWB > 2 && WBHiRec < Hits && WBHiRec - RAHiRec < kBlockEntries) {
+  // Mended fault: one slide was not always enough. A page placed near the end of
+  // the window's second block (Go to near hit 24000, from a window read two blocks
+  // back) stopped at the window's end although hits follow; the window slides on
+  // until a whole block of it follows the page, or it holds the list's end.
+  while (NumWB > 2 && WBHiRec < Hits && WBHiRec - RAHiRec < kBlockEntries && MaxBuff > 0) {
     LastOffset = kEntryBytes * (WBLoRec + kBlockEntries);
     ReadHits(LastOffset);
     --MaxBuff;

@@ -14,6 +14,7 @@
 #include "build/common/le.h"
 #include "build/common/vjd.h"
 #include "platform/dosfs.h"
+#include "platform/video.h"
 #include "search/kxlocate.h"
 #include "search/sorthits.h"
 
@@ -336,6 +337,7 @@ long RemoveDups() {
   long real_hits = 0;
   int64_t read_pos = 0, write_pos = 0;
   for (bool last = false; !last;) {
+    plat::video_keep_current();   // the screen stays current during a long list
     const unsigned char* p = nullptr;
     const size_t got = hit_file->Read(read_pos, kBlockBytes, WB[0], p);
     read_pos += static_cast<int64_t>(got);

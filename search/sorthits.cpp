@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/video.h"
 #include "search/kxlocate.h"
 
 using sorthits::HitOffset;
@@ -130,10 +131,12 @@ class Stream {
   size_t at = 0;   // the current entry in the window
 
  private:
+  // Every merge pass and join reads its inputs here: the screen is kept current meanwhile.
   void Refill() {
     at = 0;
     win_.n = 0;
     if (f_ == nullptr || pos_ >= end_) return;
+    plat::video_keep_current();
     const size_t got = f_->Read(pos_, static_cast<size_t>(end_ - pos_), buf_, win_.p) / kEntry;
     win_.n = got;
     pos_ = got == 0 ? end_ : pos_ + kEntry * static_cast<int64_t>(got);
@@ -253,6 +256,7 @@ void MergePass(WorkFile* src, WorkFile* dst, int64_t unit, const std::vector<Uni
   const int64_t n = src->Size() / kEntry;
   Sink out{dst, output};
   for (int64_t g = 0, u = 0; g < n; g += 3 * unit, u += 3) {
+    plat::video_keep_current();   // the screen stays current during a long pass
     int64_t from[4];
     for (int k = 0; k <= 3; ++k) from[k] = std::min(n, g + unit * k);
     const auto unit_stream = [&](int k, int b) { return Stream(src, kEntry * from[k], kEntry * from[k + 1], buf[b]); };

@@ -1,4 +1,4 @@
-// dBASE III file names: the memo file that belongs to a table.
+// dBASE III file names: the memo file and the code-page file that belong to a table.
 #include "build/common/dbase.h"
 
 #include <cctype>
@@ -19,7 +19,18 @@ size_t ExtensionDot(const std::string& name) {
 
 std::string MemoFileName(const std::string& table_name) {
   const size_t dot = ExtensionDot(table_name);
-  return (dot == std::string::npos ? table_name : table_name.substr(0, dot)) + ".DBT";
+  if (dot == std::string::npos) return table_name + ".DBT";
+  bool lower = false, upper = false;
+  for (size_t i = dot + 1; i < table_name.size(); ++i) {
+    lower = lower || std::islower(static_cast<unsigned char>(table_name[i]));
+    upper = upper || std::isupper(static_cast<unsigned char>(table_name[i]));
+  }
+  return table_name.substr(0, dot) + (lower && !upper ? ".dbt" : ".DBT");
+}
+
+std::string CodePageFileName(const std::string& table_name) {
+  const size_t dot = ExtensionDot(table_name);
+  return (dot == std::string::npos ? table_name : table_name.substr(0, dot)) + ".CPG";
 }
 
 bool HasMemoExtension(const std::string& name) {

@@ -109,4 +109,16 @@ bool SameFile(const std::string& a, const std::string& b) {
   return ha == hb;
 }
 
+bool NextListName(FILE* f, std::string& name) {
+  name.clear();
+  int c;
+  while ((c = plat::text_getc(f)) != EOF && std::isspace(c)) {
+  }
+  while (c != EOF && !std::isspace(c)) {
+    name += static_cast<char>(c);
+    c = plat::text_getc(f);
+  }
+  return !name.empty();
+}
+
 }  // namespace kit

@@ -147,6 +147,11 @@ inline std::string Num(long long v) { return std::to_string(v); }
 
 // ---- Files ---------------------------------------------------------------------
 
+// The next name of a list of file names (the input list; the temporary configuration
+// file's first line): white space separates, a Ctrl-Z ends the list (text mode).
+// False when no name is left.
+bool NextListName(FILE* f, std::string& name);
+
 // True when two DOS names name one file, so that writing the one would destroy
 // the other. A name of a file that does not exist yet is compared without regard
 // to case, since the file layer matches it so once it is created.

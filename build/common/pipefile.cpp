@@ -4,6 +4,9 @@
 #include "build/common/pipefile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -39,6 +42,16 @@ void PipeFailMessage(const char* program, const std::string& message) {
   plat::exit_process(1);
 }
 
+void PipeFailMemory(const char* program) { PipeFailMessage(program, "INSUFFICIENT RAM MEMORY AVAILABLE."); }
+
+int PipeMain(const char* program, int (*body)()) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    PipeFailMemory(program);
+  }
+}
+
 void PipeFail(const char* program, PipeFault fault, const std::string& file) {
   const char* text = "";
   for (const PipeMessage& m : kPipeMessages)
@@ -72,29 +85,50 @@ int WorkerCount(int64_t jobs) {
   return static_cast<int>(std::max<int64_t>(1, std::min({cpus, int64_t{kMaxWorkers}, jobs})));
 }
 
-void RunWorkers(int count, const std::function<void(int)>& work) {
-  if (count <= 1) {
-    work(0);
-    return;
-  }
+int ThreadsForMemory(int wanted, int64_t per_thread, int64_t keep) {
+  // A thread's stack, and the arena of 64 MB of address space that the C
+  // library reserves for the heap of each further thread.
+  constexpr int64_t kThreadCost = (8 << 20) + (64 << 20);
+  const int64_t memory = plat::memory_left();
+  if (memory == INT64_MAX || wanted <= 1) return std::max(1, wanted);
+  const int64_t fit = (memory - keep) / (per_thread + kThreadCost);
+  return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(wanted, fit)));
+}
+
+void RunWorkers(int count, const std::function<void(int)>& work, const std::function<void()>& failed) {
+  std::atomic<bool> out_of_memory{false};
+  auto share = [&](int i) {
+    try {
+      work(i);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+      if (failed) failed();
+    }
+  };
   // A thread that cannot be started leaves its share to this one: the shares
   // need no order, so doing them one after another gives the same result.
   std::vector<std::thread> threads;
   std::vector<int> here = {0};
+  threads.reserve(static_cast<size_t>(std::max(0, count - 1)));
   for (int i = 1; i < count; ++i) {
     try {
-      threads.emplace_back(work, i);
+      threads.emplace_back(share, i);
     } catch (const std::system_error&) {
+      here.push_back(i);
+    } catch (const std::bad_alloc&) {
       here.push_back(i);
     }
   }
-  for (int i : here) work(i);
+  for (int i : here) share(i);
   for (std::thread& t : threads) t.join();
+  if (out_of_memory) throw std::bad_alloc();
 }
 
 BlockWriter::BlockWriter(FILE* out, size_t block_bytes, int blocks, bool in_order, bool own_thread)
     : out_(out), block_bytes_(block_bytes), in_order_(in_order) {
   if (!own_thread) blocks = 1;
+  ready_.reserve(static_cast<size_t>(blocks));   // Put never allocates
+  free_.reserve(static_cast<size_t>(blocks));
   memory_.resize(static_cast<size_t>(blocks));
   blocks_.resize(static_cast<size_t>(blocks));
   for (size_t i = 0; i < blocks_.size(); ++i) {
@@ -108,6 +142,7 @@ BlockWriter::BlockWriter(FILE* out, size_t block_bytes, int blocks, bool in_orde
       thread_ = std::thread(&BlockWriter::Loop, this);
     } catch (const std::system_error&) {
       // No thread: the blocks are written as they are put.
+    } catch (const std::bad_alloc&) {
     }
   }
 }
@@ -201,6 +236,8 @@ WorkerPool::WorkerPool(int threads) {
       threads_.emplace_back(&WorkerPool::Loop, this, i);
     } catch (const std::system_error&) {
       break;   // fewer shares, the same result
+    } catch (const std::bad_alloc&) {
+      break;
     }
   }
 }
@@ -215,9 +252,14 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : threads_) t.join();
 }
 
+bool WorkerPool::failed() {
+  std::lock_guard<std::mutex> lock(m_);
+  return failed_;
+}
+
 void WorkerPool::Start(std::function<void(int)> work) {
   if (threads_.empty()) {
-    work(0);
+    work(0);   // out of memory here, it reaches the caller
     return;
   }
   {
@@ -242,8 +284,14 @@ void WorkerPool::Loop(int share) {
     if (stop_) return;
     seen = generation_;
     lock.unlock();
-    work_(share);   // work_ stays as it is until every share has ended
+    bool out_of_memory = false;
+    try {
+      work_(share);   // work_ stays as it is until every share has ended
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+    }
     lock.lock();
+    if (out_of_memory) failed_ = true;
     if (--running_ == 0) done_cv_.notify_all();
   }
 }

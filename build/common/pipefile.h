@@ -50,8 +50,23 @@ constexpr int kMaxWorkers = 8;
 int WorkerCount(int64_t jobs);
 // Runs work(0) to work(count - 1) at once, each on its own thread (on this one
 // when count is 1), and returns when all have ended. The work may not end the
-// process: it notes its fault and the caller reports it after the join.
-void RunWorkers(int count, const std::function<void(int)>& work);
+// process: it notes its fault and the caller reports it after the join. A
+// share that runs out of memory ends alone: `failed` is called at once (so
+// that the others stop waiting for it), and after the join std::bad_alloc is
+// thrown here, in the caller's thread, for the program's own message.
+void RunWorkers(int count, const std::function<void(int)>& work,
+                const std::function<void()>& failed = nullptr);
+// Threads for which `per_thread` bytes each are left beside `keep` bytes of
+// the process's memory (plat::memory_left), from 1 to `wanted`: a process held
+// to little memory shares its work among fewer threads. Each thread counts its
+// stack and the heap its allocator keeps for it besides.
+int ThreadsForMemory(int wanted, int64_t per_thread, int64_t keep);
+// "INSUFFICIENT RAM MEMORY AVAILABLE.", the extractor's words, shown by the
+// programs without a message table of their own.
+[[noreturn]] void PipeFailMemory(const char* program);
+// A sort or merge program's main: its body's exit code, or, when it runs out
+// of memory in whichever thread, PipeFailMemory.
+int PipeMain(const char* program, int (*body)());
 
 // One writer of an output file for several workers. Threads that each write
 // their own stretch of one file queue on the file's lock, and the kernel spins
@@ -107,6 +122,7 @@ class WorkerPool {
   // work may not end the process. The previous Start must have been waited for.
   void Start(std::function<void(int)> work);
   void Wait();   // until every share of the last Start has ended
+  bool failed();  // a share ran out of memory (it ended alone)
 
  private:
   void Loop(int share);
@@ -116,6 +132,7 @@ class WorkerPool {
   uint64_t generation_ = 0;
   int running_ = 0;
   bool stop_ = false;
+  bool failed_ = false;
   std::vector<std::thread> threads_;
 };
 

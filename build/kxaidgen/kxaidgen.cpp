@@ -69,11 +69,12 @@ bool error = false;
 
 // The maker's only messages: a run that cannot make its help file says why,
 // with a beep, and ends with exit code 1.
-enum Fault { kCannotCreate, kCannotWrite, kIsText };
+enum Fault { kCannotCreate, kCannotWrite, kIsText, kNoText };
 const char* const kFaults[] = {
     "\nCould not create help file %s. \n",
     "\nCould not write help file %s. \n",
     "\nHelp file %s is also the help text file %s. \n",
+    "\nNo help text was found for help file %s:  no file %s. \n",
 };
 
 [[noreturn]] void Refuse(Fault f) {
@@ -140,6 +141,19 @@ void RefuseTextAsOutput() {
   }
 }
 
+// A help file of no text at all would be a bare table that looks like a help
+// file: a mistyped prefix is said instead, before anything is written.
+void RefuseNoText() {
+  for (int n = -1; n < kNumbered; ++n)
+    if (OpenText(n < 0 ? "" : std::to_string(n))) {
+      std::fclose(fp_in);
+      fp_in = nullptr;
+      return;
+    }
+  FullName = Prefix + "*.TXT";
+  Refuse(kNoText);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +172,7 @@ int main(int argc, char** argv) {
   if (error) ShowUsage();
 
   RefuseTextAsOutput();
+  RefuseNoText();
   fp_out = plat::dos_fopen(OutName, "wb");
   if (!fp_out) Refuse(kCannotCreate);
   WriteBytes(Buffer, kTableBytes);

@@ -50,7 +50,7 @@ const struct {
 
 // Faults of the header line of YEARS.DAT, shown on rows 6 and 7 in red as the
 // count fault is; the year table then stays empty.
-enum HeaderFault { kNotThreeNumbers, kYearsOutOfRange };
+enum HeaderFault { kNotThreeNumbers, kYearsOutOfRange, kRecordsOutOfRange, kStartOutOfRange };
 const struct {
   const char* row6;
   const char* row7;
@@ -59,6 +59,10 @@ const struct {
      "         numyrs and the start year. "},
     {" Error:  Number of years per record (numyrs) in YEARS.DAT is %d; ",
      "         it must be 1 to 999. "},
+    {" Error:  Number of records (numrecs) in YEARS.DAT is %d; ",
+     "         it must be 0 to 32767. "},
+    {" Error:  Start year of the year table in YEARS.DAT is %d; ",
+     "         it must be -32768 to 32767. "},
 };
 constexpr int kMaxYears = kYearBuf - 1;
 
@@ -66,11 +70,16 @@ struct Files {
   FILE* in_txtfile = nullptr;
   FILE* in_datfile = nullptr;
   FILE* outfile = nullptr;
+  // The year table was created by this run and nothing is written to it yet:
+  // a run that refuses its input takes it away again.
+  std::string made;
   void Close() {
     for (FILE** f : {&in_txtfile, &in_datfile, &outfile}) {
       if (*f) std::fclose(*f);
       *f = nullptr;
     }
+    if (!made.empty()) plat::dos_remove(made);
+    made.clear();
   }
 };
 
@@ -115,7 +124,10 @@ int KxAnnual() {
   // year table of that name cut to nothing. The table is opened without cutting it
   // and is cut only once the header and the extract have passed their checks.
   files.outfile = plat::dos_fopen(yrsname, "r+b");
-  if (!files.outfile) files.outfile = plat::dos_fopen(yrsname, "wb");
+  if (!files.outfile) {
+    files.outfile = plat::dos_fopen(yrsname, "wb");
+    if (files.outfile) files.made = yrsname;
+  }
   if (!files.in_txtfile) SHOWSTR(0, 6, 2, kRed, " Can't open XTRACTED.TXT file. ");
   if (!files.in_datfile) SHOWSTR(0, 7, 2, kRed, " Can't open YEARS.DAT file. ");
   if (!files.outfile) {
@@ -133,6 +145,9 @@ int KxAnnual() {
   if (std::fscanf(files.in_datfile, "%d %d %d \n", &numrecs, &numyears, &startyear) != 3)
     HeaderFault(files, kNotThreeNumbers);
   if (numyears < 1 || numyears > kMaxYears) HeaderFault(files, kYearsOutOfRange, numyears);
+  // The header's numbers are 16-bit: a larger one would be written cut, silently.
+  if (numrecs < 0 || numrecs > INT16_MAX) HeaderFault(files, kRecordsOutOfRange, numrecs);
+  if (startyear < INT16_MIN || startyear > INT16_MAX) HeaderFault(files, kStartOutOfRange, startyear);
   const int16_t nrecs = static_cast<int16_t>(numrecs);
   const int16_t nyears = static_cast<int16_t>(numyears);
   const int16_t start = static_cast<int16_t>(startyear);
@@ -148,6 +163,7 @@ int KxAnnual() {
     Stop(files);
   }
 
+  files.made.clear();   // from here on a faulty year line leaves the records before it
   plat::truncate_file(files.outfile, 0);
   std::rewind(files.outfile);
   unsigned char head[6];

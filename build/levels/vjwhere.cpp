@@ -45,9 +45,10 @@ int main(int argc, char** argv) {
   while (std::fread(rec, 1, sizeof rec, in) == sizeof rec)
     written = plat::text_puts(out, levels::WhereLine(kit::GetLV4(rec))) && written;
   std::fclose(in);
-  // A SIZE.TXT cut short by a full disk would only show up later as a missing index.
+  // A SIZE.TXT cut short by a full disk would only show up later as a missing
+  // index; the file did open, so the fault is named as the failed write it is.
   if (std::fclose(out) != 0 || !written)
-    kit::WriteError(3, kit::Fill("CANNOT OPEN OUTPUT FILE %s", {adr_name}));
+    kit::WriteError(4, kit::Fill("ERROR WRITING OUTPUT FILE %s", {adr_name}));
   plat::con_goto(24, 0);
   plat::con_flush();
   return 0;

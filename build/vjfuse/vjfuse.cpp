@@ -4,11 +4,14 @@
 //
 // The old merge took three runs at a time, pass after pass, between MERGED.TXT and
 // the pass file xxxxx0.vjd. This one merges all runs in one pass through a loser
-// tree, reading SORTED.TXT through a read-only mapping; the records and their
-// order are the same (equal keys keep their run order), and the pass file is left
-// as the three-way passes left it: empty when their count was odd, gone when even.
+// tree, reading SORTED.TXT through a read-only view (mapped, or read where
+// memory is short); the records and their order are the same (equal keys keep
+// their run order), and the pass file is left as the three-way passes left it:
+// empty when their count was odd, gone when even.
 // A large file is merged by several workers at once, each taking one range of
-// keys from every run; one writer puts their output at its places.
+// keys from every run, where it finds the range's bounds itself (a table of
+// every range's bounds grew with the square of the file); one writer puts
+// their output at its places.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -69,12 +72,20 @@ inline kit::SortKey KeyOf(const unsigned char* rec) {
   return kit::MakeSortKey(kOrder, rec + kit::kWrdDataSize);
 }
 
-// A stretch of one run in the mapped file, [from, end), read through a small
+// The key of the record at byte `at` of SORTED.TXT.
+inline kit::SortKey KeyAt(const plat::FileView& in, int64_t at) {
+  if (in.data()) return KeyOf(in.data() + at);
+  unsigned char rec[R];
+  in.copy(at, R, rec);
+  return KeyOf(rec);
+}
+
+// A stretch of one run of the file, bytes [from, end), read through a small
 // buffer of its own: the heads of all streams then lie in a few pages side by
 // side, where the mapping would spread them over a page each.
 struct Stream {
-  const unsigned char* from = nullptr;
-  const unsigned char* end = nullptr;
+  int64_t from = 0;
+  int64_t end = 0;
   unsigned char* buf = nullptr;
   const unsigned char* at = nullptr;      // the head, in buf
   const unsigned char* at_end = nullptr;
@@ -93,11 +104,11 @@ bool operator<(const Split& a, const Split& b) {
   return a.key < b.key || (a.key == b.key && a.run < b.run);
 }
 
-// The first record of a run not below the split, at or after `lo` (the bound of
-// the split before): a gallop from there, then a binary search.
-int64_t Bound(const unsigned char* run, int64_t count, const Split& split, int s, int64_t lo) {
+// The first record of a run (at byte `run`) not below the split, at or after
+// `lo` (a bound of a split before): a gallop from there, then a binary search.
+int64_t Bound(const plat::FileView& in, int64_t run, int64_t count, const Split& split, int s, int64_t lo) {
   auto below = [&](int64_t i) {
-    const kit::SortKey k = KeyOf(run + i * R);
+    const kit::SortKey k = KeyAt(in, run + i * R);
     return k < split.key || (s < split.run && k == split.key);
   };
   int64_t hi = lo;
@@ -113,10 +124,10 @@ int64_t Bound(const unsigned char* run, int64_t count, const Split& split, int s
   return lo;
 }
 
-// A stretch of records in memory: [from, end).
+// A stretch of records of the file: bytes [from, end).
 struct Span {
-  const unsigned char* from;
-  const unsigned char* end;
+  int64_t from;
+  int64_t end;
 };
 
 // One worker's merge of one range of keys: its stretch of every run, written
@@ -126,7 +137,7 @@ struct Span {
 // processor's caches at every level.
 class Merger {
  public:
-  explicit Merger(kit::BlockWriter& writer) : writer_(writer) {}
+  Merger(kit::BlockWriter& writer, const plat::FileView& in) : writer_(writer), in_(in) {}
 
   bool Merge(const std::vector<Span>& spans, int64_t out_at) {
     const int k = static_cast<int>(spans.size());
@@ -155,7 +166,7 @@ class Merger {
       unsigned char* const gathered = work_.get();
       unsigned char* to = gathered;
       for (const Span& sp : spans) {
-        std::memcpy(to, sp.from, static_cast<size_t>(sp.end - sp.from));
+        in_.copy(sp.from, static_cast<size_t>(sp.end - sp.from), to);
         to += sp.end - sp.from;
       }
       unsigned char* const sorted = gathered + work_records_ * R;
@@ -237,10 +248,10 @@ class Merger {
   }
 
   // A finished stream sorts last: its first word is above every class byte of a key.
-  static void Head(Stream& st) {
+  void Head(Stream& st) const {
     if (st.at == st.at_end && st.from < st.end) {
       const int64_t bytes = std::min<int64_t>(kStreamRecords * R, st.end - st.from);
-      std::memcpy(st.buf, st.from, static_cast<size_t>(bytes));
+      in_.copy(st.from, static_cast<size_t>(bytes), st.buf);
       st.from += bytes;
       st.at = st.buf;
       st.at_end = st.buf + bytes;
@@ -256,6 +267,7 @@ class Merger {
   }
 
   kit::BlockWriter& writer_;
+  const plat::FileView& in_;
   kit::BlockWriter::Block* block_ = nullptr;
   int64_t out_at_ = 0;
   std::vector<Stream> streams_;
@@ -268,69 +280,73 @@ class Merger {
   kit::KeySorter<kOrder> sorter_;
 };
 
-// The one pass: all runs of the mapped SORTED.TXT merged into `out`. A large
-// file is cut by key into ranges, a few for each worker, which the workers take
-// one after another, so that a worker the machine holds back leaves its share
-// to the others: the keys that split the file are quantiles of keys sampled
-// from its runs, and each range begins in every run where a search finds it,
-// so that its output's place is known.
-bool MergeAll(const unsigned char* in, int64_t total, FILE* out) {
+// The memory one worker holds: a block of output, a stream buffer and a bound
+// for every run, and the work buffers and sort tables of a gathered range.
+int64_t WorkerMemory(int64_t total, int k) {
+  const int64_t range = std::min(total, kMaxRangeRecords) + 1;
+  return kBlockRecords * R + int64_t{k} * (kStreamRecords * R + 32) + range * (2 * R * 5 / 4 + 64);
+}
+constexpr int64_t kMainMemory = 16 << 20;   // the samples and splits, the program itself
+
+// The one pass: all runs of SORTED.TXT merged into `out`; false when a write
+// failed. A large file is cut by key into ranges, a few for each worker, which
+// the workers take one after another, so that a worker the machine holds back
+// leaves its share to the others: the keys that split the file are quantiles
+// of keys sampled from its runs, and each range begins in every run where a
+// search finds it, so that its output's place is known. Out of memory, it
+// throws std::bad_alloc.
+bool MergeAll(const plat::FileView& in, int64_t total, FILE* out) {
   const int k = static_cast<int>((total + kSortedRun - 1) / kSortedRun);
-  auto run_at = [in](int s) { return in + static_cast<int64_t>(s) * kSortedRun * R; };
+  auto run_at = [](int s) { return static_cast<int64_t>(s) * kSortedRun * R; };
   auto run_count = [total](int s) { return std::min(kSortedRun, total - static_cast<int64_t>(s) * kSortedRun); };
-  const int workers = kit::WorkerCount(total / kRecordsPerWorker);
+  const int wanted = kit::WorkerCount(total / kRecordsPerWorker);
+  const int workers = kit::ThreadsForMemory(wanted, WorkerMemory(total, k), kMainMemory);
   // Ranges enough for the workers to take in turn, and small enough for the work
-  // buffers of a gathered range.
-  const int parts = static_cast<int>(std::max<int64_t>(workers > 1 ? kRangesPerWorker * workers : 1,
+  // buffers of a gathered range; as many when memory holds the workers back,
+  // so that their ranges stay as small.
+  const int parts = static_cast<int>(std::max<int64_t>(wanted > 1 ? kRangesPerWorker * wanted : 1,
                                                        (total + kMaxRangeRecords - 1) / kMaxRangeRecords));
-  // bounds[p][s]: the records of run s below range p.
-  std::vector<std::vector<int64_t>> bounds(static_cast<size_t>(parts) + 1,
-                                           std::vector<int64_t>(static_cast<size_t>(k), 0));
-  for (int s = 0; s < k; ++s) bounds[static_cast<size_t>(parts)][static_cast<size_t>(s)] = run_count(s);
+  std::vector<Split> splits;
   if (parts > 1) {
     // The runs hold alike spread keys, so the samples of each run are taken at
     // places shifted by a phase of their own: fixed places would give keys
     // bunched about a few quantiles of every run.
     const int64_t per_run = std::max<int64_t>(2, std::min<int64_t>(64, std::max(16384, 32 * parts) / k));
     std::vector<Split> samples;
+    samples.reserve(static_cast<size_t>(per_run * k));
     for (int s = 0; s < k; ++s) {
       const int64_t phase = (static_cast<uint32_t>(s) * 2654435761u) >> 22;   // 0 to 1023
       for (int64_t j = 0; j < per_run; ++j)
-        samples.push_back({KeyOf(run_at(s) + run_count(s) * (j * 1024 + phase) / (per_run * 1024) * R), s});
+        samples.push_back({KeyAt(in, run_at(s) + run_count(s) * (j * 1024 + phase) / (per_run * 1024) * R), s});
     }
     std::sort(samples.begin(), samples.end());
-    std::vector<Split> splits;
     for (int p = 1; p < parts; ++p)
       splits.push_back(samples[samples.size() * static_cast<size_t>(p) / static_cast<size_t>(parts)]);
-    // Run by run, each range's bound from the bound of the range before.
-    std::atomic<int> next{0};
-    kit::RunWorkers(workers, [&](int) {
-      for (int s = next++; s < k; s = next++) {
-        int64_t lo = 0;
-        for (int p = 1; p < parts; ++p) {
-          lo = Bound(run_at(s), run_count(s), splits[static_cast<size_t>(p) - 1], s, lo);
-          bounds[static_cast<size_t>(p)][static_cast<size_t>(s)] = lo;
-        }
-      }
-    });
   }
   kit::BlockWriter writer(out, static_cast<size_t>(kBlockRecords * R), workers + 1, false, workers > 1);
   std::atomic<bool> ok{true};
   std::atomic<int> next{0};
-  kit::RunWorkers(workers, [&](int) {
-    Merger merger(writer);
-    for (int p = next++; p < parts && ok.load(); p = next++) {
-      std::vector<Span> spans(static_cast<size_t>(k));
-      int64_t out_at = 0;
-      for (int s = 0; s < k; ++s) {
-        const int64_t from = bounds[static_cast<size_t>(p)][static_cast<size_t>(s)];
-        const int64_t to = bounds[static_cast<size_t>(p) + 1][static_cast<size_t>(s)];
-        spans[static_cast<size_t>(s)] = {run_at(s) + from * R, run_at(s) + to * R};
-        out_at += from * R;
-      }
-      if (!merger.Merge(spans, out_at)) ok = false;
-    }
-  });
+  kit::RunWorkers(
+      workers,
+      [&](int) {
+        Merger merger(writer, in);
+        // A worker takes its ranges in rising order, so each range's bounds lie
+        // at or after the ends of the worker's range before.
+        std::vector<int64_t> ends(static_cast<size_t>(k), 0);
+        std::vector<Span> spans(static_cast<size_t>(k));
+        for (int p = next++; p < parts && ok.load(); p = next++) {
+          int64_t out_at = 0;
+          for (int s = 0; s < k; ++s) {
+            int64_t& end = ends[static_cast<size_t>(s)];
+            const int64_t from = p == 0 ? 0 : Bound(in, run_at(s), run_count(s), splits[static_cast<size_t>(p) - 1], s, end);
+            end = p + 1 == parts ? run_count(s) : Bound(in, run_at(s), run_count(s), splits[static_cast<size_t>(p)], s, from);
+            spans[static_cast<size_t>(s)] = {run_at(s) + from * R, run_at(s) + end * R};
+            out_at += from * R;
+          }
+          if (!merger.Merge(spans, out_at)) ok = false;
+        }
+      },
+      [&writer] { writer.Abandon(); });
   return writer.Finish() && ok.load();
 }
 
@@ -350,9 +366,7 @@ void Remove(const char* name) {
   if (!plat::dos_remove(name)) kit::PipeFail(kProgram, kit::PipeFault::Delete, name);
 }
 
-}  // namespace
-
-int main() {
+int Fuse() {
   FILE* sorted = OpenIn(kSortedName);
   const int64_t size = plat::file_size(sorted);
   if (size < 0 || size % R != 0) kit::PipeFail(kProgram, kit::PipeFault::Read, kSortedName);
@@ -366,12 +380,17 @@ int main() {
   int three_way_passes = 1;
   for (int64_t reach = 3; reach < runs; reach *= 3) ++three_way_passes;
 
+  // Mapped when the mapping leaves room for one worker, else read.
   plat::FileView view;
-  if (!view.open(sorted) || view.size() != size)
+  const int k = static_cast<int>(runs);
+  if (!view.open(sorted, WorkerMemory(total, k) + kMainMemory) || view.size() != size)
     kit::PipeFail(kProgram, kit::PipeFault::Read, kSortedName);
   std::fclose(sorted);
   FILE* out = OpenOut(kMergedName);
-  const bool written = MergeAll(view.data(), total, out);
+  const bool written = MergeAll(view, total, out);
+  // A file shortened or failing under the merge reads as zero bytes: the
+  // merge is no merge of it.
+  if (view.damaged()) kit::PipeFail(kProgram, kit::PipeFault::Read, kSortedName);
   if (!written) kit::PipeFail(kProgram, kit::PipeFault::Write, kMergedName);
   kit::CloseChecked(kProgram, out, kMergedName);
   if (kDeletesSorted) Remove(kSortedName);
@@ -385,3 +404,6 @@ int main() {
   }
   return 0;
 }
+}  // namespace
+
+int main() { return kit::PipeMain(kProgram, Fuse); }

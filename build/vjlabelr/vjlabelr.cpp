@@ -1,12 +1,14 @@
-// VJLABELR: turns a dBASE III table (.DBF, with its memo file .DBT) into tagged
-// text for the packer: one {name}value item per field that holds a value and
-// {EOR} after every live record. Owns the table reader and the output buffer.
+// VJLABELR: turns a dBASE III or IV table (.DBF, with its memo file .DBT) into
+// tagged text for the packer: one {name}value item per field that holds a value
+// and {EOR} after every live record, its text recoded from the code page the
+// table declares into 437. Owns the table reader and the output buffer.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "KX_TOOLS/kx_tools.h"
+#include "build/common/codepage.h"
 #include "build/common/dbase.h"
 #include "build/common/kit.h"
 #include "build/common/le.h"
@@ -19,7 +21,8 @@ namespace {
 constexpr int kMaxDbfFields = 512;
 constexpr size_t kBufSize = 60100;   // each of the three buffers
 constexpr size_t kLoadSize = 60000;  // whole records per table read, output per flush
-constexpr long kMemoBlock = 512;
+constexpr long kMemoBlock = 512;        // dBASE III; dBASE IV names its own in the memo header
+constexpr uint8_t kDbase4Memo = 0x8B;   // the version byte of a dBASE IV table with memos
 constexpr int kAttr = 0x17;
 constexpr int kColumn = 10;
 constexpr int kReportRow = 10;  // below the record counter
@@ -55,6 +58,7 @@ struct Converter {
   uint32_t RecCnt = 0;
   uint16_t HdrLen = 0;
   uint16_t RecLen = 0;
+  uint8_t Ldid = 0;  // header byte 29, the language driver id
   unsigned char* DbfBuf = nullptr;
   unsigned char* DbtBuf = nullptr;
   unsigned char* TagBuf = nullptr;
@@ -62,6 +66,9 @@ struct Converter {
   bool NoZeros = false;
   uint32_t CurrentRecord = 0;
   uint32_t BracedValues = 0;  // values whose braces were written as parentheses
+  kit::To437 Recoder;         // from the table's code page
+  std::string Text;           // a value's piece in code page 437
+  long MemoBlock = kMemoBlock;
   std::string dbf_name, dbt_name, tag_name;
   FILE* dbf = nullptr;
   FILE* dbt = nullptr;
@@ -93,6 +100,7 @@ void ShowErrorPiece(const std::string& piece) {
       {5, "\nINPUT FILE %s IS EMPTY"},
       {6, "\nINPUT FILE %s HAS NO VALID dBASE III HEADER"},
       {7, "\nRECORD LENGTH OF INPUT FILE %s NOT 1 TO 60000"},
+      {8, "\nINPUT FILE %s COUNTS %s RECORDS BUT HOLDS %s"},
       {10, "\nINSUFFICIENT RAM MEMORY AVAILABLE."},
       {20, "\nINSUFFICIENT DISK SPACE AVAILABLE."},
   };
@@ -100,10 +108,11 @@ void ShowErrorPiece(const std::string& piece) {
   for (const auto& m : kMessages)
     if (m.num == error_num) text = m.text;
   std::string arg;
-  if (error_num == 2 || (error_num >= 5 && error_num <= 7)) arg = g_conv->dbf_name;
+  if (error_num == 2 || (error_num >= 5 && error_num <= 8)) arg = g_conv->dbf_name;
   if (error_num == 3) arg = g_conv->dbt_name;
   if (error_num == 4) arg = g_conv->tag_name;
-  kit::WriteError(error_num, kit::Fill(text, {arg}));
+  kit::WriteError(error_num, kit::Fill(text, {arg, std::to_string(g_conv->RecCnt),
+                                              std::to_string(g_conv->CurrentRecord)}));
 }
 
 void FlushOutput(Converter& c) {
@@ -134,14 +143,24 @@ void Put(Converter& c, const std::string& s) { Put(c, s.data(), s.size()); }
 
 void PutTag(Converter& c, const DBF& f) { Put(c, std::string("{") + f.Name + "}"); }
 
-// A value's bytes. '{' would open a tag for the packer (a memo holding "{EOR}"
+// A value's bytes, or a piece of them (`last` false: more follow), recoded into
+// code page 437. '{' would open a tag for the packer (a memo holding "{EOR}"
 // made records of its own, an unknown name stopped the build), so it is written
 // as '(' and '}' as ')', as the package-list converter does. Returns true when a
 // brace was changed.
-bool PutValue(Converter& c, const unsigned char* v, size_t n) {
+bool PutValue(Converter& c, const unsigned char* from, size_t from_len, bool last = true) {
   static constexpr struct {
     unsigned char brace, written;
   } kBraces[] = {{'{', '('}, {'}', ')'}};
+  const unsigned char* v = from;
+  size_t n = from_len;
+  if (!c.Recoder.Passes()) {
+    c.Text.clear();
+    c.Recoder.Convert(from, from_len, c.Text);
+    if (last) c.Recoder.Finish(c.Text);
+    v = reinterpret_cast<const unsigned char*>(c.Text.data());
+    n = c.Text.size();
+  }
   bool changed = false;
   size_t start = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -170,6 +189,7 @@ int ReadDbHdr(Converter& c) {
   c.RecCnt = kit::getu32(hdr + 4);
   c.HdrLen = kit::getu16(hdr + 8);
   c.RecLen = kit::getu16(hdr + 10);
+  c.Ldid = hdr[29];
   if (c.HdrLen < 33 || c.HdrLen > file_len) return 6;
   if (c.RecLen == 0 || c.RecLen > kLoadSize) return 7;
   const int n = (c.HdrLen - 33) / 32;
@@ -196,19 +216,80 @@ int ReadDbHdr(Converter& c) {
   return 0;
 }
 
-// The memo text from block `block` on, up to its first 1Ah or the end of the file.
+// A dBASE IV memo block begins FF FF 08 00 and the memo's length (32-bit,
+// these 8 bytes counted); the text follows and ends by that length alone. Gives
+// true when the block has that form and its text went out.
+bool Dbase4MemoOut(Converter& c, bool& changed) {
+  unsigned char head[8];
+  if (std::fread(head, 1, sizeof head, c.dbt) != sizeof head) return false;
+  static const unsigned char kMark[] = {0xFF, 0xFF, 0x08, 0x00};
+  if (std::memcmp(head, kMark, sizeof kMark) != 0) return false;
+  const uint32_t length = kit::getu32(head + 4);
+  uint64_t left = length > sizeof head ? length - sizeof head : 0;
+  do {
+    const size_t want = left < kLoadSize ? static_cast<size_t>(left) : kLoadSize;
+    const size_t got = std::fread(c.DbtBuf, 1, want, c.dbt);
+    left = got < want ? 0 : left - got;
+    changed = PutValue(c, c.DbtBuf, got, left == 0) || changed;
+  } while (left > 0);
+  return true;
+}
+
+// The memo text of block `block`: by its length in a dBASE IV memo file, else up
+// to its first 1Ah or the end of the file.
 void MemoOut(Converter& c, const DBF& f, long block) {
   PutTag(c, f);
-  if (std::fseek(c.dbt, block * kMemoBlock, SEEK_SET) != 0) return;
+  const long at = block * c.MemoBlock;
+  if (std::fseek(c.dbt, at, SEEK_SET) != 0) return;
   bool changed = false;
+  if (c.VerNum == kDbase4Memo && Dbase4MemoOut(c, changed)) {
+    if (changed) ++c.BracedValues;
+    return;
+  }
+  std::fseek(c.dbt, at, SEEK_SET);
   for (;;) {
     size_t got = std::fread(c.DbtBuf, 1, kMemoBlock, c.dbt);
     const auto* eof = static_cast<const unsigned char*>(std::memchr(c.DbtBuf, 0x1A, got));
     size_t take = eof ? static_cast<size_t>(eof - c.DbtBuf) : got;
-    changed = PutValue(c, c.DbtBuf, take) || changed;
-    if (eof || got < static_cast<size_t>(kMemoBlock)) break;
+    const bool last = eof || got < static_cast<size_t>(kMemoBlock);
+    changed = PutValue(c, c.DbtBuf, take, last) || changed;
+    if (last) break;
   }
   if (changed) ++c.BracedValues;
+}
+
+// The block size of a dBASE IV memo file: a 16-bit count of bytes at offset 20
+// of its header (dBASE IV's SET BLOCKSIZE, 512 bytes a unit); 0 means 512.
+long Dbase4BlockSize(FILE* dbt) {
+  unsigned char hdr[22];
+  if (std::fread(hdr, 1, sizeof hdr, dbt) != sizeof hdr) return kMemoBlock;
+  const uint16_t size = kit::getu16(hdr + 20);
+  return size != 0 ? size : kMemoBlock;
+}
+
+// The table's code page: the one its .cpg file names, else the one of its
+// language driver id; a table that names none (or one not known here) passes
+// as it stands.
+int TableCodePage(const Converter& c) {
+  if (FILE* cpg = plat::dos_fopen(kit::CodePageFileName(c.dbf_name), "rb")) {
+    char text[64];
+    const size_t got = std::fread(text, 1, sizeof text, cpg);
+    std::fclose(cpg);
+    if (const int page = kit::CodePageOfName(std::string(text, got))) return page;
+  }
+  return kit::CodePageOfLdid(c.Ldid);
+}
+
+// Field names are text of the table too: a script written in 437 names them so.
+void RecodeNames(Converter& c) {
+  for (int i = 0; i < c.NumFields; ++i) {
+    DBF& f = c.Field[i];
+    std::string name;
+    c.Recoder.Convert(reinterpret_cast<const unsigned char*>(f.Name), std::strlen(f.Name), name);
+    c.Recoder.Finish(name);
+    std::memset(f.Name, 0, sizeof f.Name);
+    std::memcpy(f.Name, name.data(), name.size() < sizeof f.Name ? name.size() : sizeof f.Name - 1);
+  }
 }
 
 bool AllOf(const unsigned char* p, size_t n, const char* set) {
@@ -236,12 +317,16 @@ void ConvertField(Converter& c, const DBF& f, const unsigned char* v, size_t len
   if (last == 0) return;  // all blank
   if (f.Type == 'N') {
     if (c.NoZeros && AllOf(v, len, " 0.")) return;
+    // GDAL writes an empty number as a row of '*'.
+    if (AllOf(v, len, " *")) return;
     unsigned char end = v[last - 1];
     if (end < 0x2A || end > 0x3F) return;
     PutTag(c, f);
     // leading blanks kept: the value stays right-aligned
     if (PutValue(c, v, last)) ++c.BracedValues;
   } else {
+    // and an empty date as eight zeros
+    if (f.Type == 'D' && len == 8 && std::memcmp(v, "00000000", 8) == 0) return;
     size_t first = 0;
     while (v[first] == ' ') ++first;
     PutTag(c, f);
@@ -274,14 +359,13 @@ void Convert(Converter& c) {
   // such a table converts to nothing.
   const size_t RecsInMem = c.RecLen > 0 && c.RecLen <= kLoadSize ? kLoadSize / c.RecLen : 0;
   if (RecsInMem == 0) return;
-  const size_t RemRecs = c.RecCnt % RecsInMem;
   uint32_t left = c.RecCnt;
   while (left > 0) {
     const size_t want = RecsInMem * c.RecLen;
     const size_t got = std::fread(c.DbfBuf, 1, want, c.dbf);
-    size_t take = got < want ? RemRecs : RecsInMem;
-    // Never more records than the read brought in, nor more than the header counts.
-    if (take > got / c.RecLen) take = got / c.RecLen;
+    // The whole records the read brought in, never more than the header counts;
+    // a table cut short ends with the last whole record it holds.
+    size_t take = got / c.RecLen;
     if (take > left) take = left;
     for (size_t r = 0; r < take; ++r) {
       ++c.CurrentRecord;
@@ -331,8 +415,11 @@ int main(int argc, char** argv) {
     c.dbt_name = kit::MemoFileName(c.dbf_name);
     c.dbt = plat::dos_fopen(c.dbt_name, "rb");
     if (!c.dbt) WriteError(3);
+    if (c.VerNum == kDbase4Memo) c.MemoBlock = Dbase4BlockSize(c.dbt);
     Show(kit::Fill("Processing dBase memo input file %s", {c.dbt_name}));
   }
+  c.Recoder = kit::To437(TableCodePage(c));
+  RecodeNames(c);
   c.tag_name = argv[2];
   c.tag = plat::dos_fopen(c.tag_name, "wb");
   if (!c.tag) WriteError(4);
@@ -345,6 +432,12 @@ int main(int argc, char** argv) {
   FlushOutput(c);
   c.line = kReportRow;
   Show(kit::Fill("Values with braces written as ( and ): %s", {std::to_string(c.BracedValues)}));
+  Show(kit::Fill("Characters not in code page 437 written as ?: %s", {std::to_string(c.Recoder.Missing())}));
+  if (c.CurrentRecord < c.RecCnt) {
+    std::fclose(c.tag);
+    c.tag = nullptr;
+    WriteError(8);
+  }
 
   std::fclose(c.tag);
   if (c.dbt) std::fclose(c.dbt);

@@ -46,71 +46,81 @@ static constexpr int64_t kReleaseBatches = 48;   // the extract's pages are let 
 static const char* const kInName = "xtracted.txt";
 static const char* const kOutName = "sorted.txt";
 
-int main() {
+namespace {
+
+// One worker's memory: a block of output, a run read in, the sort's tables.
+constexpr int64_t kRunBytes = static_cast<int64_t>(kRunRecords) * kit::kTermRecSize;
+constexpr int64_t kWorkerMemory = (kBatchRuns + 1) * kRunBytes + 64 * static_cast<int64_t>(kRunRecords);
+constexpr int64_t kMainMemory = 8 << 20;
+
+int Order() {
   FILE* in = plat::dos_fopen(kInName, "rb");
   if (!in) kit::PipeFail(kProgram, kit::PipeFault::OpenInput, kInName);
+  // Mapped when the mapping leaves room for a worker, else read. A file
+  // shortened or failing under the view reads as zero bytes and is reported
+  // once the runs are out.
+  plat::FileView view;
+  if (!view.open(in, kWorkerMemory + kMainMemory)) kit::PipeFail(kProgram, kit::PipeFault::Read, kInName);
   FILE* out = plat::dos_fopen(kOutName, "wb");
   if (!out) kit::PipeFail(kProgram, kit::PipeFault::OpenOutput, kOutName);
 
   // Every run is its own stretch of the input and of the output. The workers
-  // sort the runs of one batch after another, reading the extract through a
-  // read-only mapping (or, where it cannot be mapped, with reads of their own),
-  // and one writer puts out the finished batches in order. A last stretch that
-  // ends inside a record was cut short: the runs before it are written, then
-  // the read fault is shown.
-  const int64_t size = plat::file_size(in);
-  if (size < 0) kit::PipeFail(kProgram, kit::PipeFault::Read, kInName);
-  constexpr int64_t kRunBytes = static_cast<int64_t>(kRunRecords) * kit::kTermRecSize;
+  // sort the runs of one batch after another, reading the extract through the
+  // view, and one writer puts out the finished batches in order. A last
+  // stretch that ends inside a record was cut short: the runs before it are
+  // written, then the read fault is shown.
+  const int64_t size = view.size();
   const int64_t tail = size % kRunBytes;
   const bool cut = tail % kit::kTermRecSize != 0;
   const int64_t runs = size / kRunBytes + (tail > 0 && !cut ? 1 : 0);
   const int64_t sorted_bytes = std::min(size, runs * kRunBytes);
-  plat::FileView view;
-  const bool mapped = view.open(in) && view.size() >= sorted_bytes;
+  const bool mapped = view.data() != nullptr;
   const int64_t batches = (runs + kBatchRuns - 1) / kBatchRuns;
-  const int workers = kit::WorkerCount(std::min(size / kBytesPerWorker, kMaxSortWorkers));
+  const int workers = kit::ThreadsForMemory(kit::WorkerCount(std::min(size / kBytesPerWorker, kMaxSortWorkers)),
+                                            kWorkerMemory, kMainMemory);
   kit::BlockWriter writer(out, static_cast<size_t>(kBatchRuns * kRunBytes), workers + 1, true,
                           workers > 1);
   std::atomic<int64_t> next{0};
-  std::atomic<bool> read_fault{false};
-  kit::RunWorkers(workers, [&](int) {
-    kit::KeySorter<kOrder> sorter;
-    std::vector<unsigned char> inbuff(mapped ? 0 : static_cast<size_t>(kRunBytes));
-    for (;;) {
-      kit::BlockWriter::Block* b = writer.Take();   // before the batch: see BlockWriter
-      if (!b) return;
-      const int64_t batch = next++;
-      if (batch >= batches || read_fault.load()) {
-        writer.Give(b);
-        return;
-      }
-      b->offset = batch * kBatchRuns * kRunBytes;
-      const int64_t end = std::min(sorted_bytes, b->offset + kBatchRuns * kRunBytes);
-      for (int64_t at = b->offset; at < end; at += kRunBytes) {
-        const size_t bytes = static_cast<size_t>(std::min(kRunBytes, end - at));
-        const unsigned char* src = mapped ? view.data() + at : inbuff.data();
-        if (!mapped && plat::read_at(in, inbuff.data(), bytes, at) != static_cast<int64_t>(bytes)) {
-          read_fault = true;   // the file shrank under us
-          writer.Give(b);
-          writer.Abandon();    // the batches after it wait for it in vain
-          return;
+  kit::RunWorkers(
+      workers,
+      [&](int) {
+        kit::KeySorter<kOrder> sorter;
+        std::vector<unsigned char> inbuff(mapped ? 0 : static_cast<size_t>(kRunBytes));
+        for (;;) {
+          kit::BlockWriter::Block* b = writer.Take();   // before the batch: see BlockWriter
+          if (!b) return;
+          const int64_t batch = next++;
+          if (batch >= batches) {
+            writer.Give(b);
+            return;
+          }
+          b->offset = batch * kBatchRuns * kRunBytes;
+          const int64_t end = std::min(sorted_bytes, b->offset + kBatchRuns * kRunBytes);
+          for (int64_t at = b->offset; at < end; at += kRunBytes) {
+            const size_t bytes = static_cast<size_t>(std::min(kRunBytes, end - at));
+            const unsigned char* src = mapped ? view.data() + at : inbuff.data();
+            if (!mapped) view.copy(at, bytes, inbuff.data());
+            sorter.Sort(src, bytes / kit::kTermRecSize, b->data + (at - b->offset));
+          }
+          // What the workers have read leaves the process's memory now and then,
+          // a few batches behind the one just sorted (others may still read there):
+          // each release costs every thread's processor a flush of its mappings.
+          if (mapped && batch % kReleaseBatches == kReleaseBatches - 1 && batch >= kReleaseBatches + workers)
+            view.release((batch - kReleaseBatches - workers) * kBatchRuns * kRunBytes,
+                         (batch - workers) * kBatchRuns * kRunBytes);
+          b->size = static_cast<size_t>(end - b->offset);
+          writer.Put(b);
         }
-        sorter.Sort(src, bytes / kit::kTermRecSize, b->data + (at - b->offset));
-      }
-      // What the workers have read leaves the process's memory now and then,
-      // a few batches behind the one just sorted (others may still read there):
-      // each release costs every thread's processor a flush of its mappings.
-      if (mapped && batch % kReleaseBatches == kReleaseBatches - 1 && batch >= kReleaseBatches + workers)
-        view.release((batch - kReleaseBatches - workers) * kBatchRuns * kRunBytes,
-                     (batch - workers) * kBatchRuns * kRunBytes);
-      b->size = static_cast<size_t>(end - b->offset);
-      writer.Put(b);
-    }
-  });
+      },
+      [&writer] { writer.Abandon(); });
   const bool written = writer.Finish();
-  if (read_fault.load() || cut) kit::PipeFail(kProgram, kit::PipeFault::Read, kInName);
+  if (view.damaged() || cut) kit::PipeFail(kProgram, kit::PipeFault::Read, kInName);
   if (!written) kit::PipeFail(kProgram, kit::PipeFault::Write, kOutName);
   std::fclose(in);
   kit::CloseChecked(kProgram, out, kOutName);
   return 0;
 }
+
+}  // namespace
+
+int main() { return kit::PipeMain(kProgram, Order); }

@@ -116,19 +116,6 @@ class VjdWriter {
   std::vector<size_t> ends_;
 };
 
-// The next name of the input list: white space separates, Ctrl-Z ends the list.
-bool NextListName(FILE* f, std::string& name) {
-  name.clear();
-  int c;
-  while ((c = plat::text_getc(f)) != EOF && std::isspace(c)) {
-  }
-  while (c != EOF && !std::isspace(c)) {
-    name += static_cast<char>(c);
-    c = plat::text_getc(f);
-  }
-  return !name.empty();
-}
-
 struct Packer {
   VjdWriter* out = nullptr;
   vjpacker::RecordPacker* records = nullptr;
@@ -233,7 +220,7 @@ int main(int argc, char** argv) {
   packer.records = &records;
 
   std::string name;
-  while (NextListName(inf, name))
+  while (kit::NextListName(inf, name))
     if (!packer.PackFile(name)) break;
 
   plat::con_goto(packer.line + 1, 0);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ const char kUsage[] =
 const char kExtName[] = "XTRACTED.TXT";
 const char kStopName[] = "STOPWORD.LST";
 const char kDiskMsg[] = "\nINSUFFICIENT DISK SPACE AVAILABLE TO CONTINUE PROCESSING.";
+const char kMemoryMsg[] = "\nINSUFFICIENT RAM MEMORY AVAILABLE.";
 
 constexpr int kMaxIndexes = 25;
 constexpr int kMaxRecFields = 512;
@@ -200,6 +202,12 @@ class Extractor {
   int beeps_ = 0;
 };
 
+// The tests build a variant with small batches, so that a small data file
+// starts the extractor's threads.
+#ifndef VJPLUCK_BATCH_BYTES
+#define VJPLUCK_BATCH_BYTES (1 << 20)
+#endif
+
 // Records read and checked but not yet extracted: their bytes one after the
 // other, and where each lies in the data file. There are two batches: while the
 // extractors share the records of one, by stretches of about equal bytes, the
@@ -207,11 +215,14 @@ class Extractor {
 // are read into it.
 class Batches {
  public:
-  static constexpr size_t kBytes = 1 << 20;   // a batch is extracted once it holds this much
+  static constexpr size_t kBytes = VJPLUCK_BATCH_BYTES;   // a batch is extracted once it holds this much
+  // Memory of one more thread (its two extractors' buffers), and of the rest.
+  static constexpr int64_t kThreadMemory = 2 * (kMaxRecLen + 2 * kExtBufSize);
+  static constexpr int64_t kMainMemory = 16 << 20;
 
   Batches(const kit::df_struct* fields, const std::vector<Request>& requests,
           const pluck::StopWordList& stop, FILE* ext)
-      : ext_(ext), threads_(kit::WorkerCount(kit::kMaxWorkers)) {
+      : ext_(ext), threads_(kit::ThreadsForMemory(kit::WorkerCount(kit::kMaxWorkers), kThreadMemory, kMainMemory)) {
     for (Set& set : sets_) {
       set.raw.resize(kBytes + static_cast<size_t>(kMaxRecLen));
       for (int i = 0; i < threads_; ++i) set.extractors.emplace_back(fields, requests, stop);
@@ -297,8 +308,11 @@ class Batches {
     set.fill = 0;
   }
 
+  // A thread that ran out of memory ended alone: the extract is not whole.
   void Wait() {
-    if (pool_) pool_->Wait();
+    if (!pool_) return;
+    pool_->Wait();
+    if (pool_->failed()) kit::WriteError(11, kMemoryMsg);
   }
 
   FILE* ext_;
@@ -315,16 +329,21 @@ class Batches {
 // The data file read from the front: through a read-only mapping, which spares
 // the copy of every byte through the stream's buffer, or where it cannot be
 // mapped through the stream.
-enum class ReadResult { Ok, End, Cut };
+// A file shortened or failing under the mapping reads as zero bytes and marks
+// the view damaged; a failing read through the stream is Fail.
+enum class ReadResult { Ok, End, Cut, Fail };
 class VjdReader {
  public:
-  explicit VjdReader(FILE* f) : f_(f), mapped_(view_.open(f)) {
+  // Mapped where the mapping leaves memory for the batches and a thread.
+  explicit VjdReader(FILE* f)
+      : f_(f), mapped_(view_.open(f, Batches::kMainMemory + Batches::kThreadMemory) && view_.mapped()) {
     if (!mapped_) {
       buf_.resize(1 << 20);
       std::setvbuf(f, reinterpret_cast<char*>(buf_.data()), _IOFBF, buf_.size());
     }
   }
   bool mapped() const { return mapped_; }
+  bool damaged() const { return view_.damaged(); }
   // The next n bytes where they lie in the mapping; nullptr past its end.
   const unsigned char* Take(size_t n) {
     if (static_cast<int64_t>(n) > view_.size() - at_) return nullptr;
@@ -340,6 +359,7 @@ class VjdReader {
       at_ += static_cast<int64_t>(got);
     } else {
       got = std::fread(buf, 1, n, f_);
+      if (got < n && std::ferror(f_)) return ReadResult::Fail;
     }
     if (got == n) return ReadResult::Ok;
     return got == 0 ? ReadResult::End : ReadResult::Cut;
@@ -353,9 +373,7 @@ class VjdReader {
   std::vector<unsigned char> buf_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Pluck(int argc, char** argv) {
   kit::KitProgram prog;
   prog.name = "VJPLUCK";
   kit::SetKitProgram(prog);
@@ -389,6 +407,7 @@ int main(int argc, char** argv) {
 
   FILE* vjd = plat::dos_fopen(vjd_name, "rb");
   if (!vjd) kit::WriteError(5, kit::Fill("\nVJD file %s cannot be opened. \n", {vjd_name}));
+  VjdReader reader(vjd);
   FILE* ext = plat::dos_fopen(kExtName, "wb");
   if (!ext) kit::WriteError(6, kit::Fill("\nExtracted text file %s cannot be opened. \n", {kExtName}));
   FILE* stop_file = plat::dos_fopen(kStopName, "r");
@@ -405,7 +424,6 @@ int main(int argc, char** argv) {
   for (const Request& rq : requests) plat::con_write(kit::Num(rq.field) + " ");
   plat::con_write("\n\nRecord ");
 
-  VjdReader reader(vjd);
   std::setvbuf(ext, nullptr, _IONBF, 0);  // the batches are written whole
   Batches batch(DataFields, requests, stop, ext);
   auto show_count = [](long n) {
@@ -421,7 +439,14 @@ int main(int argc, char** argv) {
   // number as the packer names its faulty records; the records completed before
   // it stay in the extract.
   long NumRecs = 0;
-  auto bad_file = [&vjd_name, &batch, &NumRecs]() {
+  // A data file that fails under the reading (an I/O error, or shortened while
+  // mapped) is no damaged record: it is named as a file that cannot be read.
+  auto unreadable = [&vjd_name, &batch]() {
+    batch.Flush();
+    kit::WriteError(13, kit::Fill("\nVJD file %s cannot be read. \n", {vjd_name}));
+  };
+  auto bad_file = [&vjd_name, &batch, &NumRecs, &reader, &unreadable]() {
+    if (reader.damaged()) unreadable();
     batch.Flush();
     kit::WriteError(12, kit::Fill("\nVJD file %s is damaged at record %ld. \n", {vjd_name, kit::Num(NumRecs)}));
   };
@@ -430,11 +455,16 @@ int main(int argc, char** argv) {
     if (NumRecs % 100 == 0) show_count(NumRecs);
     unsigned char head[4 * kMaxRecFields];
     const ReadResult rr = reader.Read(head, 2);
+    if (rr == ReadResult::Fail || reader.damaged()) unreadable();
     if (rr == ReadResult::End) break;
     if (rr == ReadResult::Cut) bad_file();
     const int n = kit::get16(head);
     if (n < 0 || n > kMaxRecFields) bad_file();
-    if (n > 0 && reader.Read(head, 4 * static_cast<size_t>(n)) != ReadResult::Ok) bad_file();
+    if (n > 0) {
+      const ReadResult hr = reader.Read(head, 4 * static_cast<size_t>(n));
+      if (hr == ReadResult::Fail) unreadable();
+      if (hr != ReadResult::Ok) bad_file();
+    }
     int64_t data_len = 0;
     for (int i = 0; i < n; ++i) {
       const int16_t len = kit::get16(head + 4 * i + 2);
@@ -452,15 +482,18 @@ int main(int argc, char** argv) {
       unsigned char* raw = batch.Room();
       kit::put16(raw, static_cast<int16_t>(n));
       std::memcpy(raw + 2, head, 4 * static_cast<size_t>(n));
-      if (data_len > 0 &&
-          reader.Read(raw + 2 + 4 * n, static_cast<size_t>(data_len)) != ReadResult::Ok)
-        bad_file();
+      if (data_len > 0) {
+        const ReadResult dr = reader.Read(raw + 2 + 4 * n, static_cast<size_t>(data_len));
+        if (dr == ReadResult::Fail) unreadable();
+        if (dr != ReadResult::Ok) bad_file();
+      }
       batch.Add(offset, rec_len, raw);
     }
     offset += rec_len;
   }
   show_count(NumRecs);
   batch.Flush();
+  if (reader.damaged()) unreadable();   // under the extractors' reading
   // The old extractor appended a copy of a record when the extract's length was
   // a multiple of 60000 bytes, to spare its sort an empty read; the copy counted
   // its term once too often, so none is written: the sort handles an empty read.
@@ -479,4 +512,14 @@ int main(int argc, char** argv) {
   }
   kit::FreeFieldTable(DataFields);
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // An extractor that runs out of memory says so, whichever thread it met.
+  try {
+    return Pluck(argc, argv);
+  } catch (const std::bad_alloc&) {
+    kit::WriteError(11, kMemoryMsg);
+  }
 }

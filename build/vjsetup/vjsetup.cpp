@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
   fp_tmp = nullptr;
   const bool closed = std::fclose(fp_cfg) == 0;
   fp_cfg = nullptr;
-  if (!closed || !written_ok) OutputError();
+  // The work file did open: a full disk is a failed write, not a failed open.
+  if (!closed || !written_ok) kit::WriteError(5, kit::Fill("ERROR WRITING OUTPUT FILE %s", {cfg_name}));
   if (plat::file_exists(cfg_name) && !plat::dos_remove(cfg_name)) OutputError();
   if (!plat::dos_rename(work_name, cfg_name)) OutputError();
   cfg_begun = false;

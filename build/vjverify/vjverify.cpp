@@ -36,6 +36,17 @@ const struct {
     {7, "   VJVERIFY in_filename.ext out_filename.ext <ENTER>"},
 };
 
+// The kinds of report line, in the order the summary lists them.
+enum Kind { kFirstTag, kTagTooLong, kRecordTooLong, kExtraBracket, kUnmatched, kCtrlChar, kTooManyTags,
+            kLfEnds, kKinds };
+const char* const kKindText[kKinds] = {
+    "first occurrence of a tag", "TAG TOO LONG",      "RECORD TOO LONG", "EXTRA { BRACKET",
+    "UNMATCHED } FOUND",           "CTRL CHAR FOUND",   "TOO MANY TAGS",   "LINES END IN LF ALONE",
+};
+
+// The conversion that the README gives for tagged text copied with LF line ends.
+const char kConvert[] = "sed -i 's/$/\\r/' ";
+
 struct TagEntry {
   std::string name;   // as first written, at most 12 characters
   uint32_t count = 0;
@@ -80,9 +91,17 @@ void ShowAt(int row, int col, const std::string& text) {
   plat::con_flush();
 }
 
+// A host path as one word of a shell line.
+std::string ShellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 class Checker {
  public:
   Checker(FILE* in, FILE* out) : in_(in), out_(out), buf_(kBufSize) {}
+  bool error() const { return error_; }
 
   void Run() {
     file_len_ = plat::file_size(in_);
@@ -104,6 +123,24 @@ class Checker {
       BEEP();
       plat::con_write("ERROR FOUND.\n");
     }
+    plat::con_flush();
+  }
+
+  // What the report holds, kind by kind, and where it is: the screen alone said
+  // ERROR FOUND. and left the user to guess which report, and what it found.
+  void Summary(const std::string& in_name, const std::string& out_name) {
+    std::string text = "Report " + plat::full_path(out_name) + ", lines of each kind:\n";
+    for (int k = 0; k < kKinds; ++k) {
+      if (k != kFirstTag && lines_[k] == 0) continue;
+      text += Num7(lines_[k]) + "  " + kKindText[k] + "\n";
+    }
+    if (lf_ends_ > 0) {
+      std::string host;
+      if (!plat::resolve(in_name, host)) host = in_name;
+      text += std::to_string(lf_ends_) + (lf_ends_ == 1 ? " line of the file ends" : " lines of the file end") +
+              " in LF alone, not CR LF; convert it with\n  " + kConvert + ShellQuoted(host) + "\n";
+    }
+    plat::con_write(text);
     plat::con_flush();
   }
 
@@ -129,7 +166,7 @@ class Checker {
     } else if (c == '{') {
       Tag();
     } else if (c == '}') {
-      Fault(Num7(line_) + "              " + Hex9(Offset(pos_)) + "             UNMATCHED } FOUND \r\n");
+      Fault(kUnmatched, Num7(line_) + "              " + Hex9(Offset(pos_)) + "             UNMATCHED } FOUND \r\n");
       Take(1);
     } else if (c < 0x20) {
       if (c == '\r' && pos_ + 1 < len_ && buf_[pos_ + 1] == '\n') {
@@ -137,7 +174,11 @@ class Checker {
         ++line_;
         return;
       }
-      Fault(Num7(line_) + "              " + Hex9(Offset(pos_)) + "           CTRL CHAR " + std::to_string(c) +
+      if (c == '\n') {
+        LfEnd();
+        return;
+      }
+      Fault(kCtrlChar, Num7(line_) + "              " + Hex9(Offset(pos_)) + "           CTRL CHAR " + std::to_string(c) +
             " FOUND \r\n");
       Take(1);
     } else {
@@ -159,7 +200,7 @@ class Checker {
       // No "}" within the name buffer or before the end of the file: the tag cannot
       // be read whole and is too long in any case. The rest of its name is passed
       // over up to the "}" that closes it, which is no unmatched one.
-      Fault(Num7(line_) + "   " + name + "   TAG TOO LONG\r\n");
+      Fault(kTagTooLong, Num7(line_) + "   " + name + "   TAG TOO LONG\r\n");
       long_tag_ = end < len_;
       long_tag_open_ = Offset(pos_ + 1);
       Take(end - pos_);
@@ -167,7 +208,7 @@ class Checker {
     }
     Take(end + 1 - pos_);
     if (name.size() > kTagLen) {
-      Fault(Num7(line_) + "   " + name + "   TAG TOO LONG\r\n");
+      Fault(kTagTooLong, Num7(line_) + "   " + name + "   TAG TOO LONG\r\n");
       return;
     }
     if (SameName(name, "EOR")) {
@@ -176,7 +217,7 @@ class Checker {
       const bool too_long = record_len_ > kRecordMax;
       record_len_ = 0;
       if (too_long) {
-        Fault(Num7(line_) + "   " + name + "                      RECORD TOO LONG\r\n");
+        Fault(kRecordTooLong, Num7(line_) + "   " + name + "                      RECORD TOO LONG\r\n");
         return;
       }
     }
@@ -189,10 +230,11 @@ class Checker {
     // A full table takes no further names: each of their tags is a fault of its
     // own, so that none goes unreported or uncounted without a word.
     if (tags_.size() == static_cast<size_t>(kTableSize)) {
-      Fault(Num7(line_) + "   " + name + "   TOO MANY TAGS\r\n");
+      Fault(kTooManyTags, Num7(line_) + "   " + name + "   TOO MANY TAGS\r\n");
       return;
     }
     Write(Num7(line_) + "   " + name + "   \r\n");
+    ++lines_[kFirstTag];
     tags_.push_back({name, 1});
   }
 
@@ -209,15 +251,26 @@ class Checker {
   }
 
   void ExtraBracket(long offset) {
-    Fault(Num7(line_) + "              " + Hex9(offset) + "         EXTRA { BRACKET \r\n");
+    Fault(kExtraBracket, Num7(line_) + "              " + Hex9(offset) + "         EXTRA { BRACKET \r\n");
+  }
+
+  // An LF without its CR ends a line as well: a file copied as host text has one at
+  // every line, and a report of each as a control character, all on line 1, hid
+  // what was wrong. The first is reported, the rest counted for the summary.
+  void LfEnd() {
+    if (lf_ends_++ == 0)
+      Fault(kLfEnds, Num7(line_) + "              " + Hex9(Offset(pos_)) + "           LINES END IN LF ALONE \r\n");
+    Take(1);
+    ++line_;
   }
 
   void Take(size_t n) {
     pos_ += n;
     record_len_ += static_cast<int32_t>(n);
   }
-  void Fault(const std::string& line) {
+  void Fault(Kind kind, const std::string& line) {
     error_ = true;
+    ++lines_[kind];
     Write(line);
   }
   void Write(const std::string& s) { std::fwrite(s.data(), 1, s.size(), out_); }
@@ -233,6 +286,8 @@ class Checker {
   long records_ = 0;
   int32_t record_len_ = 0;
   bool error_ = false;
+  long lines_[kKinds] = {};  // report lines of each kind
+  long lf_ends_ = 0;         // lines that end in LF alone
   bool long_tag_ = false;    // inside the name of a tag past the name buffer
   long long_tag_open_ = 0;   // offset of the byte after its "{"
   std::vector<TagEntry> tags_;
@@ -306,9 +361,13 @@ int VjVerify(int argc, char** argv) {
     out = plat::dos_fopen(out_name, "wb");
   }
 
-  Checker(in, out).Run();
+  Checker checker(in, out);
+  checker.Run();
   std::fclose(in);
-  std::fclose(out);
+  const bool written = std::fclose(out) == 0;
+  if (written) checker.Summary(in_name, out_name);
+  else plat::con_write("\nCould not write " + out_name + ". \n");
+  plat::con_flush();
   CUR_TYPE(0, 2);
-  return 0;
+  return checker.error() || !written ? 1 : 0;
 }

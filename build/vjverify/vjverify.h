@@ -5,5 +5,5 @@
 
 // The whole run, with the program's arguments (argv[0] the program). Faults of the
 // run end the process with exit code 0 (plat::exit_process); a finished run
-// returns 0.
+// returns 1 when the file holds a fault (or the report could not be written), else 0.
 int VjVerify(int argc, char** argv);

@@ -1,6 +1,7 @@
 // KXCMD, the system's small DOS command interpreter: `kxcmd /C command line` runs
-// one command: CLS, DEL, a drive change, IF EXIST, GOTO, a program or a batch file
-// with %0 to %9, labels and > redirection. Nothing it reads ever reaches a host shell.
+// one command: CLS, DEL, ECHO, TYPE, PAUSE, a drive change, IF [NOT] EXIST and
+// ERRORLEVEL, GOTO, a program or a batch file with %0 to %9, labels, @ and >
+// redirection. Nothing it reads ever reaches a host shell.
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +32,12 @@ const char* const kMessages[] = {
 };
 
 void say(Msg m) { plat::con_write(kMessages[m]); }
+
+// Text of ECHO and TYPE: on the screen, or into the redirected file as DOS text.
+void show(const std::string& text, FILE* out) {
+  if (out) plat::text_puts(out, text);
+  else plat::con_write(text);
+}
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -82,6 +89,9 @@ class Interpreter {
  private:
   int execute(const std::string& line);
   int del(const std::vector<std::string>& args);
+  int echo(const std::string& rest, FILE* out);
+  int type(const std::vector<std::string>& args, FILE* out);
+  bool condition_holds(const std::string& text, size_t& at, int& code);
   int start(const std::string& word, const std::string& rest, FILE* out);
   bool start_batch(const plat::FoundProgram& found, const std::string& word, const std::string& rest);
   void run_batch();
@@ -91,7 +101,9 @@ class Interpreter {
 
   Batch batch_;
   bool in_batch_ = false;
+  bool echo_ = true;      // batch lines are shown before they run (ECHO OFF stops it)
   int last_code_ = 0;
+  int errorlevel_ = 0;    // the exit code of the last program run, as IF ERRORLEVEL tests it
 };
 
 // %0 to %9 become the batch parameters (missing ones nothing); %% becomes one %.
@@ -140,7 +152,12 @@ void Interpreter::run_batch() {
     std::string word = first_word(text, rest);
     if (word.empty() || word[0] == ':') continue;  // empty lines and labels are not echoed
     size_t b = text.find_first_not_of(" \t");
-    plat::con_write("\n" + prompt() + text.substr(b) + "\n");
+    // A line that begins with @ is not shown, whatever ECHO says.
+    if (text[b] == '@') {
+      execute(text.substr(b + 1));
+      continue;
+    }
+    if (echo_) plat::con_write("\n" + prompt() + text.substr(b) + "\n");
     execute(text);
   }
   in_batch_ = false;
@@ -175,16 +192,8 @@ int Interpreter::execute(const std::string& text) {
       at = start;
       break;
     }
-    std::string kw = upper(word_at(text, at));
-    std::string file = word_at(text, at);
-    if (kw != "EXIST" || file.empty() || at >= text.size()) {
-      say(kSyntax);
-      return last_code_ = 1;
-    }
-    plat::FindData fd;
-    bool exists = plat::find_first(file, 0, fd);
-    plat::find_close(fd);
-    if (!exists) return last_code_ = 0;
+    int code = 0;
+    if (!condition_holds(text, at, code)) return last_code_ = code;
   }
   const std::string raw = text.substr(at);
 
@@ -216,7 +225,9 @@ int Interpreter::execute(const std::string& text) {
     }
     redirect = raw.substr(b, e - b);
     i = e - 1;
-    line += ' ';
+    // The name is gone from the line; a blank keeps the words on either side apart
+    // (one blank only: ECHO shows the rest of its line as it stands).
+    if (!line.empty() && !is_blank(line.back())) line += ' ';
   }
 
   std::string rest;
@@ -233,6 +244,15 @@ int Interpreter::execute(const std::string& text) {
   int code = 0;
   if (cmd == "CLS") {
     plat::con_clear();
+  } else if (cmd == "ECHO" || cmd.compare(0, 5, "ECHO.") == 0) {
+    code = echo(line.substr(line.find_first_not_of(" \t") + 4), out);
+  } else if (cmd == "TYPE") {
+    code = type(words(rest), out);
+  } else if (cmd == "PAUSE") {
+    plat::con_write("Press any key to continue . . .");
+    plat::con_flush();
+    plat::con_wait_key();
+    plat::con_write("\n");
   } else if (cmd == "DEL") {
     code = del(words(rest));
   } else if (cmd == "GOTO") {
@@ -255,15 +275,69 @@ int Interpreter::execute(const std::string& text) {
   return last_code_ = code;
 }
 
+// The test of an IF after the word IF: [NOT] EXIST file, or [NOT] ERRORLEVEL n, which
+// holds when the last program's exit code is n or more. `at` moves past it; a test
+// that cannot be read is a syntax error (false, with code 1).
+bool Interpreter::condition_holds(const std::string& text, size_t& at, int& code) {
+  std::string kw = upper(word_at(text, at));
+  const bool negate = kw == "NOT";
+  if (negate) kw = upper(word_at(text, at));
+  const std::string operand = word_at(text, at);
+  bool holds = false;
+  if (kw == "EXIST" && !operand.empty() && at < text.size()) {
+    plat::FindData fd;
+    holds = plat::find_first(operand, 0, fd);
+    plat::find_close(fd);
+  } else if (kw == "ERRORLEVEL" && !operand.empty() && at < text.size() &&
+             operand.find_first_not_of("0123456789") == std::string::npos && operand.size() <= 3) {
+    holds = errorlevel_ >= std::stoi(operand);
+  } else {
+    say(kSyntax);
+    code = 1;
+    return false;
+  }
+  code = 0;
+  return holds != negate;
+}
+
+// ECHO alone tells the state, ECHO ON and OFF set it, ECHO. an empty line, and any
+// other text after ECHO and one separator is shown as it stands.
+int Interpreter::echo(const std::string& after, FILE* out) {
+  std::string text = after.empty() ? after : after.substr(1);
+  const std::string word = upper(words(after).empty() ? "" : words(after)[0]);
+  if (after.empty() || after.find_first_not_of(" \t") == std::string::npos) {
+    text = echo_ ? "ECHO is on" : "ECHO is off";
+  } else if (after[0] != '.' && (word == "ON" || word == "OFF") && words(after).size() == 1) {
+    echo_ = word == "ON";
+    return 0;
+  }
+  show(text + "\n", out);
+  return 0;
+}
+
+// DEL and TYPE take one name: false, with the message, for none or more.
+bool one_name(const std::vector<std::string>& args) {
+  if (args.size() != 1) say(args.empty() ? kParamMissing : kTooManyParams);
+  return args.size() == 1;
+}
+
+// The file's text as DOS text mode reads it: to its first Ctrl-Z.
+int Interpreter::type(const std::vector<std::string>& args, FILE* out) {
+  if (!one_name(args)) return 1;
+  FILE* f = plat::dos_fopen(args[0], "rb");
+  if (!f) {
+    say(kFileNotFound);
+    return 1;
+  }
+  std::string text;
+  for (int c; (c = plat::text_getc(f)) != EOF;) text += static_cast<char>(c);
+  std::fclose(f);
+  show(text, out);
+  return 0;
+}
+
 int Interpreter::del(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    say(kParamMissing);
-    return 1;
-  }
-  if (args.size() > 1) {
-    say(kTooManyParams);
-    return 1;
-  }
+  if (!one_name(args)) return 1;
   const std::string& pattern = args[0];
   std::string dir, name;
   plat::split_path(pattern, dir, name);
@@ -300,6 +374,7 @@ int Interpreter::start(const std::string& word, const std::string& rest, FILE* o
     plat::con_write(std::string(std::strerror(st.error)) + "\n");
     return 1;
   }
+  errorlevel_ = st.exit_code;
   return st.exit_code;
 }
 

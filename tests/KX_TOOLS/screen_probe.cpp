@@ -2,7 +2,10 @@
 // sixteen colours and a highlighted legend with the toolkit, then echoes the
 // GETINPUT result of every key, button release or move on row 20 until 'Q' is typed;
 // '!' ends it as a fatal error does, through the process exit with code 4; '~' shows
-// "sleeping" and waits 20 seconds on the clock.
+// "sleeping" and waits 20 seconds on the clock; '%' works for two seconds without
+// waiting for input, as a search does, counting on row 18 ("working n"), then shows
+// "worked".
+#include <chrono>
 #include <cstdio>
 
 #include "KX_TOOLS/kx_tools.h"
@@ -31,6 +34,17 @@ int main() {
     if (kind == 0 && key == '~') {
       SHOWSTR(0, 18, 0, 0x07, "sleeping");
       BOOP(0, 20000);
+    }
+    if (kind == 0 && key == '%') {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      volatile unsigned sum = 0;
+      for (long n = 0; std::chrono::steady_clock::now() < until; ++n) {
+        for (unsigned i = 0; i < 20000; ++i) sum = sum + i;
+        char line[32];
+        std::snprintf(line, sizeof line, "working %ld", n);
+        SHOWSTR(0, 18, 0, 0x07, line);
+      }
+      SHOWSTR(0, 18, 0, 0x07, "worked              ");
     }
     char line[64];
     std::snprintf(line, sizeof line, "#%d kind=%d key=%d h=%d v=%d          ", ++count, kind, key, h, v);

@@ -1,6 +1,7 @@
 // The real terminal: the screen probe runs in a tmux pane; the test reads the
 // pane's text and colours back, types keys and mouse reports into it and checks
-// the codes it echoes, and checks that the terminal is given back at the end.
+// the codes it echoes, shows the screen while the program works, and checks that
+// the terminal is given back at the end.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,13 +19,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> v;
-  std::stringstream ss(s);
-  std::string line;
-  while (std::getline(ss, line)) v.push_back(line);
-  return v;
-}
+using kxtest::Lines;
 
 // The pane's cells as capture-pane -e shows them: each cell's character (UTF-8)
 // and its colours, read back into a DOS attribute (bright foreground as the
@@ -330,6 +325,24 @@ TEST_F(RealTerminal, ScreenShowsDuringASleep) {
   ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
   t.Keys({"~"});
   EXPECT_TRUE(t.WaitForText("sleeping")) << t.Text();
+}
+
+// What the program draws while it works, without waiting for input, reaches the
+// terminal (it used to show only once the program waited); an Esc and a letter typed
+// apart meanwhile stay two keys, not Alt and the letter, though both are decoded
+// only after the work.
+TEST_F(RealTerminal, WorkShowsAndKeysTypedMeanwhileStayApart) {
+  kxtest::TmuxPane t(tmux_, 100, 30, {kxtest::BinPath("kx_screen_probe")});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("ready")) << t.Text();
+  t.Keys({"%"});
+  ASSERT_TRUE(t.WaitForText("working")) << t.Text();
+  t.Keys({"Escape"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  t.Keys({"x"});
+  ASSERT_TRUE(t.WaitForText("worked")) << t.Text();
+  EXPECT_TRUE(t.WaitForText("#3 kind=0 key=120")) << t.Text();
+  EXPECT_EQ(t.Text().find("key=45"), std::string::npos) << "Alt-X came\n" << t.Text();
 }
 
 TEST_F(RealTerminal, MouseSettingOff) {

@@ -11,7 +11,8 @@
 //                  NAME.ERR in the working folder, as a failing kit program does),
 //                  exit=K (exit code K), crash (abort), cfg (creates the file named by
 //                  the first token of the file argv[1], as the configuration maker),
-//                  touch=FILE (creates FILE).
+//                  touch=FILE (creates FILE), hang (writes its process id to NAME.PID
+//                  in the working folder, then waits until a signal ends it).
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +102,11 @@ int main(int argc, char** argv) {
       if (tmp >> cfg) Touch(cfg);
     } else if (act.compare(0, 6, "touch=") == 0) {
       Touch(act.substr(6));
+    } else if (act == "hang") {
+      std::string pid_file = Upper(name) + ".PID";
+      std::ofstream(pid_file + ".NEW") << ::getpid() << "\n";
+      fs::rename(pid_file + ".NEW", pid_file, ec);  // whole or not there
+      for (;;) ::pause();
     }
   }
   return code;

@@ -168,6 +168,37 @@ std::vector<Row> Rows() {
        "prog a | prog b",
        "Syntax error\n",
        {}, {}, 1},
+      {"IF ERRORLEVEL holds at the last program's exit code and above; NOT turns it round",
+       {{"KXFORGE/T.BAT", "fail a\r\nIF ERRORLEVEL 3 ECHO three\r\nIF ERRORLEVEL 4 prog four\r\n"
+                          "DEL NONE.TXT\r\nIF ERRORLEVEL 3 ECHO still\r\nIF NOT ERRORLEVEL 4 prog below\r\n"
+                          "IF ERRORLEVEL 1 prog never\r\nIF NOT EXIST NONE.TXT prog none\r\n"}},
+       "T",
+       Echo("fail a") + "fail|fail|a\n" + Echo("IF ERRORLEVEL 3 ECHO three") + "three\n" +
+           Echo("IF ERRORLEVEL 4 prog four") + Echo("DEL NONE.TXT") + "File not found\n" +
+           Echo("IF ERRORLEVEL 3 ECHO still") + "still\n" + Echo("IF NOT ERRORLEVEL 4 prog below") +
+           "prog|prog|below\n" + Echo("IF ERRORLEVEL 1 prog never") + Echo("IF NOT EXIST NONE.TXT prog none") +
+           "prog|prog|none\n",
+       {}, {}},
+      {"IF ERRORLEVEL without a number, or with a word, is a syntax error",
+       {{"KXFORGE/T.BAT", "IF ERRORLEVEL prog\r\nIF ERRORLEVEL x prog a\r\nIF NOT prog\r\n"}},
+       "T",
+       Echo("IF ERRORLEVEL prog") + "Syntax error\n" + Echo("IF ERRORLEVEL x prog a") + "Syntax error\n" +
+           Echo("IF NOT prog") + "Syntax error\n",
+       {}, {}, 1},
+      {"ECHO shows its text, ECHO OFF and @ hide the lines, ECHO. is an empty line",
+       {{"KXFORGE/T.BAT", "ECHO The level summary:\r\n@prog quiet\r\nECHO OFF\r\nECHO.\r\nECHO\r\n"
+                          "prog hidden\r\nECHO off and on\r\nECHO ON\r\nECHO x >OUT.TXT\r\n"}},
+       "T",
+       Echo("ECHO The level summary:") + "The level summary:\n" + "prog|prog|quiet\n" + Echo("ECHO OFF") +
+           "\nECHO is off\nprog|prog|hidden\noff and on\n" + Echo("ECHO x >OUT.TXT"),
+       {}, {}, 0,
+       {{"KXFORGE/OUT.TXT", "x \r\n"}}},
+      {"TYPE shows a file's text up to a Ctrl-Z; PAUSE waits for a key (here the end of the input)",
+       {{"KXFORGE/T.BAT", "@TYPE \\DB\\SIZE.TXT\r\n@TYPE NONE.TXT\r\n@PAUSE\r\n@prog after\r\n"},
+        {"DB/SIZE.TXT", "     1      2\r\n\x1a" "never"}},
+       "T",
+       "     1      2\nFile not found\nPress any key to continue . . .\nprog|prog|after\n",
+       {}, {}},
       {"the exit code is the last program's",
        {{"KXFORGE/T.BAT", "prog a\r\nfail b\r\n"}},
        "T",

@@ -41,6 +41,16 @@ std::vector<std::string> SampleBody() {
   };
 }
 
+// The program's cursor ends on the message's last row, below which the terminal
+// leaves its own cursor: a clean line that the shell's prompt cannot overwrite.
+void ExpectEndBelow(int message_row) {
+  int row, col;
+  Headless::cursor(0, row, col);
+  EXPECT_EQ(row, message_row);
+  EXPECT_EQ(col, 0);
+  EXPECT_EQ(Headless::text(0, message_row + 1, 0, 80), std::string(80, ' '));
+}
+
 TEST_F(StartupTest, ReadsTheConfigurationTheKitWrote) {
   ASSERT_EQ(Start({"DB", "C"}), -1);
   EXPECT_STREQ(DbName[0], "DB.cfg");
@@ -151,13 +161,14 @@ TEST_F(StartupTest, NoIndexKeptIsFatal) {
   };
   WriteCfg("T", CfgLines(1, 1, 0, "T", body));
   h.key(' ');
-  EXPECT_EQ(Start({"T", "C"}), 0);
+  EXPECT_EQ(Start({"T", "C"}), kFatalExit);
   // The message covers the middle of the warning line.
   EXPECT_EQ(Headless::text(0, 0, 10, 10), "WARNING:  ");
   EXPECT_EQ(Headless::text(0, 3, 0, 12), "TITLE       ");
   const std::string msg = " INDEXING ERROR IN CONFIGURATION FILE ";
   EXPECT_EQ(Headless::text(0, 0, 39 - static_cast<int>(msg.size()) / 2, static_cast<int>(msg.size())), msg);
   EXPECT_EQ(Headless::attr(0, 0, 39 - static_cast<int>(msg.size()) / 2), 0xCF);
+  ExpectEndBelow(0);
 }
 
 TEST_F(StartupTest, TooManyFieldsOrIndexesIsFatal) {
@@ -170,9 +181,10 @@ TEST_F(StartupTest, TooManyFieldsOrIndexesIsFatal) {
   };
   for (const Case& c : cases) {
     WriteCfg("T", CfgLines(c.fields, c.indexes, 0, "T", {}));
-    EXPECT_EQ(Start({"T", "C"}), 0) << c.msg;
+    EXPECT_EQ(Start({"T", "C"}), kFatalExit) << c.msg;
     const int len = static_cast<int>(std::strlen(c.msg));
     EXPECT_EQ(Headless::text(0, 0, 39 - len / 2, len), c.msg);
+    ExpectEndBelow(0);
     kxltest::Finish();
   }
 }
@@ -188,10 +200,10 @@ TEST_F(StartupTest, OptionTailAndCommandLine) {
       {{"/M=500 /b", "\x1a"}, {}, -1, 500, 1},
       {{"/M=abc"}, {}, -1, 100, 0},
       {{"/M=500"}, {"/m=300"}, -1, 300, 0},   // the command line overrides the tail
-      {{"/M=0"}, {}, 0, 0, 0},
-      {{"/X=1"}, {}, 0, 0, 0},
-      {{"M=5"}, {}, 0, 0, 0},
-      {{}, {"/N=13"}, 0, 0, 0},
+      {{"/M=0"}, {}, kFatalExit, 0, 0},
+      {{"/X=1"}, {}, kFatalExit, 0, 0},
+      {{"M=5"}, {}, kFatalExit, 0, 0},
+      {{}, {"/N=13"}, 0, 0, 0},   // the usage screen is no fault
   };
   for (const Case& c : cases) {
     WriteCfg("T", CfgLines(5, 2, 2, "T", SampleBody(), c.tail));
@@ -214,16 +226,18 @@ TEST_F(StartupTest, OptionTailAndCommandLine) {
 }
 
 TEST_F(StartupTest, FilesThatCannotBeOpenedAreNamed) {
-  EXPECT_EQ(Start({"NONE", "C"}), 0);
+  EXPECT_EQ(Start({"NONE", "C"}), kFatalExit);
   EXPECT_EQ(Headless::text(0, 10, 10, 34), "PROBLEM OPENING FILE NONE.cfg     ");
+  ExpectEndBelow(10);
 
   // Drive e is not mapped: all four database files are named before the end.
   WriteCfg("T", CfgLines(5, 2, 2, "T", SampleBody()));
-  EXPECT_EQ(Start({"T", "e"}), 0);
+  EXPECT_EQ(Start({"T", "e"}), kFatalExit);
   const char* paths[] = {"e:\\DB\\DB.LV1", "e:\\DB\\DB.LV2", "e:\\DB\\DB.LV3", "e:\\DB\\DB.VJD"};
   for (int j = 0; j < 4; ++j)
     EXPECT_EQ(Headless::text(0, 10 + j, 10, 33), std::string("PROBLEM OPENING FILE ") + paths[j]);
   EXPECT_STREQ(YearFile, "e:\\DB\\DB.YRS");
+  ExpectEndBelow(13);
 }
 
 TEST_F(StartupTest, TooFewArgumentsShowTheUsage) {

@@ -227,7 +227,7 @@ TEST_F(OutDialogTest, ADbaseTableNamedLikeItsMemoFileIsRefused) {
 }
 
 TEST_F(OutDialogTest, GraphicsColourIntoTheGraphicsDirectory) {
-  LatField = 0;
+  LatField = 1;   // YEAR serves for both: a record without a coordinate draws nothing
   LonField = 1;
   kxtest::MakeDirs(Host("GRF"));
   std::snprintf(GRFPath, sizeof GRFPath, "C:\\GRF\\");
@@ -236,7 +236,7 @@ TEST_F(OutDialogTest, GraphicsColourIntoTheGraphicsDirectory) {
   EXPECT_EQ(ColorCode, 11);
   const std::string out = kxtest::ReadFile(Host("GRF/OUTPUT.GRF"));
   EXPECT_NE(out.find("TEXT_COLOR = b\r\n"), std::string::npos);
-  EXPECT_NE(out.find("_ 0.000000 1990.000000 _\r\n"), std::string::npos);
+  EXPECT_NE(out.find("_ 1990.000000 1990.000000 _\r\n"), std::string::npos);
 }
 
 TEST_F(OutDialogTest, PrinterNotReadyThenReady) {

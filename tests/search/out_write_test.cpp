@@ -3,8 +3,12 @@
 // database's hit list (all hits, tagged hits, blocks of 8000, disk space).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -126,6 +130,31 @@ std::string Words(int n) {   // n words of nine letters, each followed by a blan
 }
 const std::string kIndent = "\r\n            ";
 
+// The process's file-size limit for one scope: a write past it fails, as one on a
+// full disk does (SIGXFSZ ignored, or it would end the test).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_sig_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &lim) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_sig_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  struct rlimit old_ {};
+  void (*old_sig_)(int) = nullptr;
+  bool ok_ = false;
+};
+
 // ---- The text formats over one record --------------------------------------------------
 
 struct TextCase {
@@ -170,8 +199,9 @@ TEST_F(OutTest, TextFormatsOfOneRecord) {
       {"ascii keep nulls: an untagged field's entry does not hold up the rest",
        {{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, false}, {"NOTES", 'C', 60, 0, true}}, 0, 1, 0,
        {{0, "t"}, {1, "1990"}, {2, "n"}}, "TITLE       t\r\nNOTES       n\r\n\r\n"},
-      {"ascii keep nulls: a repeated entry is passed over", tyn, 0, 1, 0,
-       {{0, "t"}, {0, "again"}, {1, "1990"}}, "TITLE       t\r\nYEAR        1990\r\nNOTES       \r\n\r\n"},
+      {"ascii keep nulls: a repeated entry on a line of its own, out of order too", tyn, 0, 1, 0,
+       {{0, "t"}, {2, "n"}, {0, "again"}, {1, "1990"}},
+       "TITLE       t" + kIndent + "again\r\nYEAR        1990\r\nNOTES       n\r\n\r\n"},
       {"delimited: header of names and a record line", {{"TITLE", 'C', 20, 0, true}, {"YEAR", 'N', 8, 0, true}},
        2, 0, 1, {{0, "Ice Age"}, {1, "1990"}}, "\"TITLE\",\"YEAR\"\r\n\"Ice Age\",1990\r\n"},
       {"delimited: a missing C field gives two delimiters", tyn, 2, 0, 0, {{1, "1990"}},
@@ -189,17 +219,46 @@ TEST_F(OutTest, TextFormatsOfOneRecord) {
        "\"Team <" + std::string(70, 'x') + "@lists.example.org>\"\r\n"},
       {"delimited: M lines joined by one blank", {{"NOTES", 'M', 200, 0, true}}, 2, 0, 0, {{0, m3}},
        "\"first line of the memo field the second line and the third line ends it\"\r\n"},
-      {"fixed: N right-aligned, C left, D and M blank",
-       {{"TITLE", 'C', 10, 0, true}, {"YEAR", 'N', 8, 0, true}, {"WHEN", 'D', 6, 0, true},
-        {"NOTES", 'M', 5, 0, true}, {"SKIP", 'C', 4, 0, false}},
-       1, 0, 0, {{0, "Ice"}, {1, "123"}, {2, "199001"}, {3, "memo"}, {4, "zzzz"}},
-       "Ice       " "     123" "      " "     " "\r\n"},
-      {"fixed: an absent field leaves blanks; the first entry of a number counts",
+      {"fixed: N right-aligned, C left, a date in its Length, M on one line and cut",
+       {{"TITLE", 'C', 10, 0, true}, {"YEAR", 'N', 8, 0, true}, {"WHEN", 'D', 10, 0, true},
+        {"NOTES", 'M', 9, 0, true}, {"SKIP", 'C', 4, 0, false}},
+       1, 0, 0, {{0, "Ice"}, {1, "123"}, {2, "19870412"}, {3, std::string("memo\0lines\0cut", 15)}, {4, "zzzz"}},
+       "Ice       " "     123" "19870412  " "memo line" "\r\n"},
+      {"fixed: a date that is not eight digits stays blank, a narrow column cuts one",
+       {{"A", 'D', 8, 0, true}, {"B", 'D', 8, 0, true}, {"C", 'D', 8, 0, true}, {"D", 'D', 6, 0, true},
+        {"E", 'D', 8, 0, true}},
+       1, 0, 0, {{0, "198704"}, {1, "1987-04-12"}, {2, "1987041x"}, {3, "19870412"}, {4, " 19870412 "}},
+       std::string(24, ' ') + "198704" "19870412" "\r\n"},
+      {"fixed: an absent field leaves blanks; a repeated number right-aligned whole",
        {{"TITLE", 'C', 4, 0, true}, {"YEAR", 'N', 4, 0, true}}, 1, 0, 0, {{1, "7"}, {1, "8"}},
-       "       7\r\n"},
-      {"fixed: L is character, a long character field takes 10 blank columns",
+       "     7 8\r\n"},
+      {"fixed: L is character, a long character field holds its value in all its columns",
        {{"FLAG", 'L', 1, 0, true}, {"LONG", 'C', 300, 0, true}, {"END", 'C', 1, 0, true}}, 1, 0, 0,
-       {{0, "T"}, {1, "long text"}, {2, "e"}}, "T" + std::string(10, ' ') + "e\r\n"},
+       {{0, "T"}, {1, w13 + w13 + w13}, {2, "e"}}, "T" + (w13 + w13 + w13).substr(0, 300) + "e\r\n"},
+      {"fixed: a long line field and a wide L on one line", {{"LINES", 'c', 300, 0, true}, {"OK", 'L', 260, 0, true}},
+       1, 0, 0, {{0, std::string("one\0two", 7)}, {1, "Yes"}},
+       "one two" + std::string(293, ' ') + "Yes" + std::string(257, ' ') + "\r\n"},
+      // The paragraph mark of wrapped text: a line break where lines are kept, else a blank.
+      {"ascii: a paragraph mark is a line break", {{"BODY", 'C', 150, 0, true}}, 0, 0, 0,
+       {{0, "Tasasuwi\xffTadapa"}}, "BODY        Tasasuwi" + kIndent + "Tadapa\r\n\r\n"},
+      {"ascii: each paragraph is wrapped by itself", {{"BODY", 'C', 300, 0, true}}, 0, 0, 0,
+       {{0, w13 + "\xff" + "short"}},
+       "BODY        " + w13.substr(0, 60) + kIndent + w13.substr(60, 60) + kIndent + w13.substr(120) + kIndent +
+           "short\r\n\r\n"},
+      {"delimited: a paragraph mark is a blank", {{"BODY", 'C', 150, 0, true}}, 2, 0, 0,
+       {{0, "Tasasuwi\xffTadapa"}}, "\"Tasasuwi Tadapa\"\r\n"},
+      {"fixed: a paragraph mark is a blank", {{"BODY", 'C', 16, 0, true}}, 1, 0, 0,
+       {{0, "Tasasuwi\xffTadapa"}}, "Tasasuwi Tadapa \r\n"},
+      // A field the record holds more than once: every entry, in record order.
+      {"ascii: a repeated field without nulls kept, a line with its name each", tyn, 0, 0, 0,
+       {{0, "a"}, {1, "1990"}, {0, "b"}}, "TITLE       a\r\nYEAR        1990\r\nTITLE       b\r\n\r\n"},
+      {"ascii keep nulls: repeated paragraphs each on their own line", {{"DETAILS", 'C', 300, 0, true}}, 0, 1, 0,
+       {{0, "first"}, {0, "second\xffthird"}}, "DETAILS     first" + kIndent + "second" + kIndent + "third\r\n\r\n"},
+      {"delimited: repeated entries joined by a blank, numbers too", tyn, 2, 0, 0,
+       {{0, "a"}, {1, "1990"}, {0, "b"}, {1, "1995"}}, "\"a b\",1990 1995,\"\"\r\n"},
+      {"fixed: repeated entries joined by a blank and cut", tyn, 1, 0, 0,
+       {{0, "first"}, {1, "7"}, {0, "second"}, {0, "and the third is cut"}, {1, "8"}},
+       "first second and the" "     7 8" + std::string(60, ' ') + "\r\n"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,10 +359,10 @@ TEST_F(OutTest, GraphicsCoordinates) {
 
 // ---- dBASE III ----------------------------------------------------------------------------
 
+// A descriptor as dBASE III writes it: the name NUL-padded in 11 bytes.
 std::string DbfDescriptor(const char* name, char type, int width, int dec) {
   std::string d(32, '\0');
-  std::string padded = std::string(name) + std::string(14 - std::strlen(name), '_');
-  d.replace(0, 14, padded);
+  d.replace(0, std::strlen(name), name);
   d[11] = type;
   d[16] = static_cast<char>(width);
   d[17] = static_cast<char>(dec);
@@ -375,7 +434,7 @@ TEST_F(OutTest, DbaseWithoutMemoHasNoMemoFile) {
   EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x03);
   EXPECT_EQ(out.substr(32, 32), DbfDescriptor("TITLE", 'C', 20, 0));
   EXPECT_EQ(out.substr(64, 32), DbfDescriptor("PRICE", 'N', 8, 2));
-  EXPECT_EQ(out.substr(96, 32), DbfDescriptor("FLAG", 'C', 1, 0));   // dBASE's L is one letter T/F/Y/N/?
+  EXPECT_EQ(out.substr(96, 32), DbfDescriptor("FLAG", 'L', 1, 0));
   EXPECT_EQ(out.substr(129), " Ice                    12.50T");   // no end-of-file byte
   EXPECT_FALSE(kxtest::FileExists(dir_.file("OUT.DBT")));
 }
@@ -405,6 +464,92 @@ TEST_F(OutTest, ValuesInTheirColumns) {
     EXPECT_EQ(WriteGiven({{0, r.value}}, 3).substr(65), std::string(" ") + r.dbase);
     std::snprintf(FileName, sizeof FileName, "C:\\OUTPUT.TXT");
   }
+}
+
+// Column names as dBASE III writes them, NUL-padded in 11 bytes: cut to ten, a
+// blank inside as '_', and a cut name that collides with a column before it (in
+// any case) given a number in its last place that no other column's name is.
+TEST_F(OutTest, DbaseNamesCutAndMadeDistinct) {
+  const struct {
+    const char* what;
+    std::vector<const char*> names, written;
+  } rows[] = {
+      {"ten and more characters, a blank inside", {"OBSERVERNAME", "ABCDEFGHIJ", "PLACE NAME", "X"},
+       {"OBSERVERNA", "ABCDEFGHIJ", "PLACE_NAME", "X"}},
+      {"cut names that collide", {"OBSERVERNAME", "OBSERVERNAMES", "OBSERVERNA_X", "TITLE"},
+       {"OBSERVERNA", "OBSERVERN1", "OBSERVERN2", "TITLE"}},
+      {"a made name never takes a later column's own", {"OBSERVERNAME", "OBSERVERNAMES", "OBSERVERN1"},
+       {"OBSERVERNA", "OBSERVERN2", "OBSERVERN1"}},
+      {"names that differ only in case", {"Title", "TITLE"}, {"Title", "TITLE1"}},
+  };
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<Fld> f;
+    for (const char* n : r.names) f.push_back({n, 'C', 5, 0, true});
+    SetFields(f);
+    const std::string out = WriteGiven({{0, "v"}}, 3);
+    ASSERT_EQ(out.size(), 32u * f.size() + 33 + 1 + 5 * f.size());
+    for (size_t i = 0; i < r.written.size(); ++i)
+      EXPECT_EQ(out.substr(32 + 32 * i, 32), DbfDescriptor(r.written[i], 'C', 5, 0)) << i;
+  }
+}
+
+// An L field of one column is a dBASE logical column: T, F and ? as stored, any
+// other value ?, an absent one blank. A wider L field is a character column.
+TEST_F(OutTest, DbaseLogicalColumn) {
+  SetFields({{"OK", 'L', 1, 0, true}, {"WIDE", 'L', 3, 0, true}});
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  const struct {
+    std::vector<std::pair<int, std::string>> entries;
+    const char* record;
+  } rows[] = {
+      {{{0, "T"}, {1, "Yes"}}, " TYes"}, {{{0, "F"}, {1, "F"}}, " FF  "}, {{{0, "?"}}, " ?   "},
+      {{{0, "Y"}}, " ?   "},            {{{0, "t"}}, " ?   "},          {{{0, "True"}}, " ?   "},
+      {{{0, "T"}, {0, "F"}}, " ?   "},   {{{1, "x"}}, "  x  "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.record);
+    const std::string out = WriteGiven(r.entries, 3);
+    EXPECT_EQ(out.substr(32, 32), DbfDescriptor("OK", 'L', 1, 0));
+    EXPECT_EQ(out.substr(64, 32), DbfDescriptor("WIDE", 'C', 3, 0));
+    EXPECT_EQ(out.substr(97), r.record);
+  }
+}
+
+// Dates in a dBASE date column of eight, whatever Length the field has; a value
+// that is not eight digits leaves the column blank.
+TEST_F(OutTest, DbaseDateColumn) {
+  SetFields({{"WHEN", 'D', 6, 0, true}, {"ID", 'N', 2, 0, true}});
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  const struct {
+    std::string value;
+    const char* column;
+  } rows[] = {{"19870412", "19870412"}, {" 19870412", "19870412"}, {"870412", "        "},
+              {"1987-04-12", "        "}, {"1987041", "        "}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.value);
+    const std::string out = WriteGiven({{0, r.value}, {1, "7"}}, 3);
+    EXPECT_EQ(out.substr(10, 2), std::string("\x0b\0", 2));   // 1 + 8 + 2
+    EXPECT_EQ(out.substr(32, 32), DbfDescriptor("WHEN", 'D', 8, 0));
+    EXPECT_EQ(out.substr(97), std::string(" ") + r.column + " 7");
+  }
+}
+
+// Paragraph marks and repeated entries in dBASE: a blank in a column, a line break
+// in a memo, where a long character value's 60-character count starts again.
+TEST_F(OutTest, DbaseParagraphMarksAndRepeatedEntries) {
+  SetFields({{"DETAILS", 'M', 10, 0, true}, {"TITLE", 'C', 12, 0, true}, {"BODY", 'C', 300, 0, true}});
+  std::snprintf(FileName, sizeof FileName, "C:\\OUT.DBF");
+  const std::string w6 = Words(6);   // 60 characters, a blank last
+  const std::string out = WriteGiven(
+      {{0, "one\xfftwo"}, {1, "a\xff" "b"}, {2, Words(5) + "\xff" + w6 + "end"}, {0, "three"}, {1, "c"}}, 3);
+  EXPECT_EQ(out.substr(32 * 3 + 33), "          1" "a b c       " "         2");
+  const std::string memo = kxtest::ReadFile(dir_.file("OUT.DBT"));
+  ASSERT_EQ(memo.size(), 512u * 3);
+  EXPECT_EQ(memo.substr(512, 20), std::string("one\r\ntwo\r\nthree\x1a\x1a\0", 18) + std::string(2, '\0'));
+  const std::string body = Words(5) + "\r\n" + w6.substr(0, 59) + "\r\nend\x1a\x1a";
+  EXPECT_EQ(memo.substr(1024, body.size() + 1), body + '\0');
 }
 
 // ---- The walk over a database's hit list --------------------------------------------------
@@ -519,6 +664,42 @@ TEST_F(OutWalkTest, TooLittleDiskSpaceForDbaseWritesNothing) {
 }
 
 
+// A disk that fills during the output (a file-size limit): the short write is
+// seen, message 17 waits for a key and no success tones sound.
+TEST_F(OutWalkTest, AFailedWriteShowsTheMessageAndNoTones) {
+  MakeHits(300);
+  OutRecs = 1;
+  const struct {
+    const char* what;
+    int format;
+    const char* name;
+    rlim_t limit;
+  } rows[] = {
+      {"ascii", 0, "OUTPUT.ASC", 1000},
+      {"dbase: 75 of 300 records fit", 3, "OUTPUT.DBF", 97 + 75 * 29},
+      {"fixed: the last bytes stay in the stream until the end", 1, "OUTPUT.FIX", 300 * 30 - 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    hl_.key(13);
+    const int bells = hl_.bells();
+    std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\%s", r.name);
+    std::string out;
+    {
+      FileSizeLimit limit(r.limit);
+      ASSERT_TRUE(limit.ok());
+      out = Write(nullptr, r.format, Hits);
+    }
+    EXPECT_EQ(out.size(), static_cast<size_t>(r.limit));
+    EXPECT_EQ(hl_.steps_left(), 0u);   // the message waited for its key
+    EXPECT_EQ(hl_.bells(), bells + 1);
+    EXPECT_TRUE(hl_.tones().empty());
+  }
+  // With room the same output ends with the tones.
+  EXPECT_EQ(Write(nullptr, 1, Hits).size(), 300u * 30);
+  EXPECT_EQ(hl_.tones().size(), 2u);
+}
+
 // ---- Hostile values from a built database -------------------------------------------------
 
 // Values that other tools choke on: an overlong text and number, the delimiter and
@@ -539,19 +720,15 @@ const std::vector<std::string> kHostileRecords = {
     "{NAME}x(y) 'q'\n{PRICE}12.50\n{FLAG}T\n{CITY}tab\there\n",
 };
 
-class OutHostileTest : public OutTest {
+// A database built by the kit whose hit list names each record once, in order;
+// the writer writes them all.
+class OutDbTest : public OutTest {
  protected:
-  void SetUp() override {
-    OutTest::SetUp();
-    kxfix::DbSpec layout;
-    layout.fields = {{"NAME", 'C', true, 20},   {"PRICE", 'N', false, 8},      {"NOTES", 'M', false, 10, 1},
-                     {"LINES", 'c', false, 40, 1}, {"BIG", 'N', false, 300}, {"FLAG", 'L', false, 3},
-                     {"CITY", 'C', false, 20},  {"WHEN", 'D', false, 8}};
-    ASSERT_TRUE(db_.Build(kHostileRecords, layout)) << db_.log();
+  void Build(const std::vector<std::string>& records, const kxfix::DbSpec& layout) {
+    ASSERT_TRUE(db_.Build(records, layout)) << db_.log();
     DBFile[4] = plat::dos_fopen(kxfix::TestDb::dos_vjd(), "rb");
     ASSERT_NE(DBFile[4], nullptr);
     std::snprintf(DbName[4], sizeof DbName[4], "%s", kxfix::TestDb::dos_vjd().c_str());
-    SelectOnly({});
     const std::vector<int32_t> offs = db_.RecordOffsets();
     const std::vector<uint16_t> lens = db_.RecordLengths();
     std::string bytes(offs.size() * 8, '\0');
@@ -566,6 +743,26 @@ class OutHostileTest : public OutTest {
     NumWB = 1;
     OutRecs = 1;
   }
+  // Every hit in the format, into C:\KXFORGE\name.
+  std::string WriteAll(int format, const std::string& name) {
+    std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\%s", name.c_str());
+    return Write(nullptr, format, Hits);
+  }
+  std::string Host(const std::string& name) const { return db_.kit_dir() + "/" + name; }
+  kxfix::TestDb db_;
+};
+
+class OutHostileTest : public OutDbTest {
+ protected:
+  void SetUp() override {
+    OutTest::SetUp();
+    kxfix::DbSpec layout;
+    layout.fields = {{"NAME", 'C', true, 20},   {"PRICE", 'N', false, 8},      {"NOTES", 'M', false, 10, 1},
+                     {"LINES", 'c', false, 40, 1}, {"BIG", 'N', false, 300}, {"FLAG", 'L', false, 3},
+                     {"CITY", 'C', false, 20},  {"WHEN", 'D', false, 8}};
+    SelectOnly({});
+    Build(kHostileRecords, layout);
+  }
   // The writer's field table; `chosen` empty selects every field.
   void SelectOnly(const std::vector<int>& chosen) {
     std::vector<Fld> f = {{"NAME", 'C', 20, 0, true}, {"PRICE", 'N', 8, 2, true}, {"NOTES", 'M', 10, 0, true},
@@ -575,13 +772,6 @@ class OutHostileTest : public OutTest {
       for (size_t i = 0; i < f.size(); ++i) f[i].out = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
     SetFields(f);
   }
-  // Every hit in the format, into C:\KXFORGE\name.
-  std::string WriteAll(int format, const std::string& name) {
-    std::snprintf(FileName, sizeof FileName, "C:\\KXFORGE\\%s", name.c_str());
-    return Write(nullptr, format, Hits);
-  }
-  std::string Host(const std::string& name) const { return db_.kit_dir() + "/" + name; }
-  kxfix::TestDb db_;
 };
 
 // What the database holds of the long memo: its lines between NULs.
@@ -609,9 +799,9 @@ TEST_F(OutHostileTest, TextFormatsKeepEveryLineAndColumn) {
        "NAME        Plain\r\n\r\n"
        "NAME        x(y) 'q'\r\nPRICE       12.50\r\nFLAG        T\r\nCITY        tab\there\r\n\r\n"},
       {"fixed: every value cut to its column, numbers that do not fit as '*'", 1,
-       "Smith, John \"Jack\"  ********" + std::string(10, ' ') + "one two" + std::string(33, ' ') +
-           std::string(298, ' ') + "42" + "Yes" + "Montr\x82" "al" + std::string(12 + 8, ' ') + "\r\n" +
-       "M\x81ller, Fran\x87ois, a    1,234" + std::string(10 + 40 + 295, ' ') + "-7.25" + "   " + "lone CR" +
+       "Smith, John \"Jack\"  ********" "First line" "one two" + std::string(33, ' ') +
+           std::string(298, ' ') + "42" + "Yes" + "Montr\x82" "al" + std::string(12, ' ') + "19940503" + "\r\n" +
+       "M\x81ller, Fran\x87ois, a    1,234" "memo line " + std::string(40 + 295, ' ') + "-7.25" + "   " + "lone CR" +
            std::string(13 + 8, ' ') + "\r\n" +
        "Plain" + std::string(15 + 8 + 10 + 40 + 300 + 3 + 20 + 8, ' ') + "\r\n" +
        "x(y) 'q'" + std::string(12, ' ') + "   12.50" + std::string(10 + 40 + 300, ' ') + "T  " + "tab\there" +
@@ -656,7 +846,7 @@ TEST_F(OutHostileTest, DbaseTableAndMemoFile) {
   EXPECT_EQ(table[32 + 32 * 8], '\x0D');
   const std::vector<std::string> records = {
       " Smith, John \"Jack\"  ********         1one two" + std::string(33, ' ') + "         2Yes" + "Montr\x82" "al" +
-          std::string(12 + 8, ' '),
+          std::string(12, ' ') + "19940503",
       " M\x81ller, Fran\x87ois, a ********         3" + std::string(40, ' ') + "         5   lone\rCR" +
           std::string(13 + 8, ' '),
       " Plain" + std::string(reclen - 6, ' '),
@@ -682,18 +872,34 @@ TEST_F(OutHostileTest, DbaseTableAndMemoFile) {
 }
 
 // Memo file names as readers look for them: the table's extension gives way to
-// .DBT, and a name without one gets it.
+// .DBT, in lower case after a lower-case one (readers on Linux look for out.dbt
+// beside out.dbf), and a name without one gets it.
 TEST_F(OutHostileTest, MemoFileNames) {
   const struct {
     const char* table;
     const char* memo;
-  } rows[] = {{"X.DBF", "X.DBT"}, {"OUTPUT", "OUTPUT.DBT"}, {"REPORT.DAT", "REPORT.DBT"}};
+  } rows[] = {{"X.DBF", "X.DBT"},         {"OUTPUT", "OUTPUT.DBT"}, {"REPORT.DAT", "REPORT.DBT"},
+              {"out.dbf", "out.dbt"},     {"list.txt", "list.dbt"}, {"Mixed.Dbf", "Mixed.DBT"},
+              {"lower", "lower.DBT"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.table);
     const std::string table = WriteAll(3, r.table);
     EXPECT_EQ(table.size(), 32u * 8 + 33 + 4u * 120);
     EXPECT_EQ(kxtest::ReadFile(Host(r.memo)).size(), 512u * 6);
   }
+}
+
+// A table and memo file left by an earlier export in another case: the memo file
+// follows the table as it lies on disk, under one spelling only.
+TEST_F(OutHostileTest, MemoFileNameFollowsTheTableOnDisk) {
+  kxtest::WriteFile(Host("old.dbt"), "from before");
+  WriteAll(3, "OLD.DBF");   // a new table, upper case
+  EXPECT_EQ(kxtest::ReadFile(Host("OLD.DBT")).size(), 512u * 6);
+  EXPECT_FALSE(kxtest::FileExists(Host("old.dbt")));
+  kxtest::WriteFile(Host("NEW.DBF"), "");
+  WriteAll(3, "new.dbf");   // the dialog reuses NEW.DBF
+  EXPECT_TRUE(kxtest::FileExists(Host("NEW.DBT")));
+  EXPECT_FALSE(kxtest::FileExists(Host("new.dbt")));
 }
 
 // The record given by the full-record view is a page-cache copy that the view has
@@ -718,11 +924,47 @@ TEST_F(OutHostileTest, RecordGivenFromTheCacheIsWrittenAsStored) {
 }
 
 
+// The memo file is checked as the table is: a table that fits beside a memo
+// file that does not is a failed output.
+TEST_F(OutHostileTest, AFailedMemoWriteShowsTheMessage) {
+  hl_.key(13);
+  std::string table;
+  {
+    FileSizeLimit limit(1500);   // the table's 769 bytes would fit, the memo's 3072 do not
+    ASSERT_TRUE(limit.ok());
+    table = WriteAll(3, "LIST.DBF");
+  }
+  EXPECT_LT(table.size(), 769u);   // the walk ends at the memo that did not fit
+  EXPECT_LE(kxtest::ReadFile(Host("LIST.DBT")).size(), 1500u);
+  EXPECT_EQ(hl_.steps_left(), 0u);
+  EXPECT_EQ(hl_.bells(), 1);
+  EXPECT_TRUE(hl_.tones().empty());
+}
+
+// Graphics: a record gets a symbol line only with both coordinates of its own; one
+// without them (or with one that does not read as a number) is not drawn on the
+// place of the record before it.
+TEST_F(OutDbTest, GraphicsSymbolOnlyForRecordsWithBothCoordinates) {
+  kxfix::DbSpec layout;
+  layout.fields = {{"NAME", 'C', true, 20}, {"LAT", 'C', false, 10}, {"LON", 'C', false, 10}};
+  Build({"{NAME}a\n{LAT}10.5\n{LON}20.25\n", "{NAME}b\n{LAT}11\n{LON}21\n", "{NAME}c\n", "{NAME}d\n{LAT}12\n",
+         "{NAME}e\n{LON}22\n", "{NAME}f\n{LAT}13\n{LON}23\n", "{NAME}g\n{LAT}x\n{LON}24\n"},
+        layout);
+  SetFields({{"NAME", 'C', 20, 0, true}, {"LAT", 'C', 10, 0, true}, {"LON", 'C', 10, 0, true}});
+  LatField = 1;
+  LonField = 2;
+  EXPECT_EQ(WriteAll(4, "OUTPUT.GRF"), GraphicsHeader("3") + "_ 10.500000 20.250000 _\r\n" +
+                                          "_ 11.000000 21.000000 _\r\n" + "_ 13.000000 23.000000 _\r\n");
+  EXPECT_EQ(CurrentRecord, 8);   // every record was walked
+  EXPECT_EQ(hl_.tones().size(), 2u);
+}
+
 // ---- Read back by other tools -------------------------------------------------------------
 
 // Each record as "NAME=code|PRICE=code|..." in field order, as the Python scripts
 // and sqlite3 print them: a text as S and the hex of its code-page-437 bytes, a
-// number as N and its value, an empty or missing value as '-'.
+// number as N and its value, a date as D and YYYYMMDD, an empty or missing value
+// as '-'.
 std::string Hex(const std::string& s) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
@@ -749,10 +991,14 @@ std::string Lines(const std::vector<std::vector<Value>>& records) {
 }
 
 const char kPrintHelpers[] = R"(
-import sys
+import sys, datetime
 def code(v):
     if v is None or v == '' or v == b'':
         return '-'
+    if isinstance(v, datetime.date):
+        return 'D' + v.strftime('%Y%m%d')
+    if isinstance(v, bool):
+        return 'L' + 'FT'[v]
     if isinstance(v, str):
         return 'S' + v.encode('cp437').hex().upper()
     return 'N' + repr(float(v))
@@ -766,7 +1012,8 @@ def show(names, rows):
 std::string DbaseExpected() {
   return Lines({
       {Txt("NAME", "Smith, John \"Jack\""), None("PRICE"), Txt("NOTES", "First line\r\n\tTAB line\r\nthird"),
-       Txt("LINES", "one two"), Txt("BIG", "42"), Txt("FLAG", "Yes"), Txt("CITY", "Montr\x82" "al"), None("WHEN")},
+       Txt("LINES", "one two"), Txt("BIG", "42"), Txt("FLAG", "Yes"), Txt("CITY", "Montr\x82" "al"),
+       {"WHEN", "D19940503"}},
       {Txt("NAME", "M\x81ller, Fran\x87ois, a"), None("PRICE"), Txt("NOTES", LongNotesAs("\r\n")), None("LINES"),
        Txt("BIG", "-7.25"), None("FLAG"), Txt("CITY", "lone\rCR"), None("WHEN")},
       {Txt("NAME", "Plain"), None("PRICE"), None("NOTES"), None("LINES"), None("BIG"), None("FLAG"), None("CITY"),
@@ -866,6 +1113,85 @@ for names, r in zip(show_rows, rows):
   EXPECT_EQ(got.exit_code, 0) << got.err;
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(got.out, CsvExpected(false));
+}
+
+// The kit takes its own dBASE export back: long and colliding names, a logical
+// column, dates, a repeated field and paragraph marks, long text as a memo, the
+// table named in lower case. dbfread reads every value, and VJLABELR converts the
+// table again for VJPACKER, whose records hold every value as written.
+class OutRoundTripTest : public OutDbTest {
+ protected:
+  void SetUp() override {
+    OutTest::SetUp();
+    kxfix::DbSpec layout;
+    for (const char* n : {"F0", "F1", "F2", "F3", "F4", "F5", "F6", "F7"}) layout.fields.push_back({n, 'C', false, 60});
+    layout.fields[0].indexed = true;
+    Build({"{F0}Ann Observer\n{F1}Bob Observer\n{F2}12.50\n{F3}first para\xffsecond\n{F4}T\n{F5}19870412\n"
+           "{F6}Lake Ohrid\n{F7}" + kLongText + "\n{F3}another entry\n",
+           "{F0}Only name\n{F4}F\n{F5}not a date\n",
+           "{F0}Third\n{F2}-7\n{F4}?\n{F6}x\n"},
+          layout);
+    SetFields({{"OBSERVERNAME", 'C', 20, 0, true}, {"OBSERVERNAMES", 'C', 20, 0, true}, {"PRICE", 'N', 8, 2, true},
+               {"DETAILS", 'M', 10, 0, true}, {"ACTIVE", 'L', 1, 0, true}, {"WHEN", 'D', 8, 0, true},
+               {"PLACE NAME", 'C', 20, 0, true}, {"NOTE", 'C', 300, 0, true}});
+  }
+  static const std::string kLongText;
+};
+const std::string OutRoundTripTest::kLongText =
+    "a paragraph of the long note, under sixty\xff" "and its second paragraph";
+
+TEST_F(OutRoundTripTest, DbfReadAndTheKitTakeBackEveryValue) {
+  ASSERT_EQ(kxtest::MissingReaders({kxtest::kPython, kxtest::kDbfRead}), "");
+  WriteAll(3, "out.dbf");
+  ASSERT_TRUE(kxtest::FileExists(Host("out.dbt")));
+  const std::string note = "a paragraph of the long note, under sixty\r\nand its second paragraph";
+  const std::string read = std::string(kPrintHelpers) + R"(
+import dbfread
+t = dbfread.DBF(sys.argv[1])
+show(t.field_names, [list(r.values()) for r in t])
+)";
+  kxtest::RunResult got = kxtest::RunPython(read, {"out.dbf"}, db_.kit_dir());
+  EXPECT_EQ(got.exit_code, 0) << got.err;
+  EXPECT_EQ(got.out,
+            Lines({{Txt("OBSERVERNA", "Ann Observer"), Txt("OBSERVERN1", "Bob Observer"), Num("PRICE", "12.5"),
+                    Txt("DETAILS", "first para\r\nsecond\r\nanother entry"), {"ACTIVE", "LT"},
+                    {"WHEN", "D19870412"}, Txt("PLACE_NAME", "Lake Ohrid"), Txt("NOTE", note)},
+                   {Txt("OBSERVERNA", "Only name"), None("OBSERVERN1"), None("PRICE"), None("DETAILS"),
+                    {"ACTIVE", "LF"}, None("WHEN"), None("PLACE_NAME"), None("NOTE")},
+                   {Txt("OBSERVERNA", "Third"), None("OBSERVERN1"), Num("PRICE", "-7.0"), None("DETAILS"),
+                    None("ACTIVE"), None("WHEN"), Txt("PLACE_NAME", "x"), None("NOTE")}}))
+      << got.err;
+
+  const std::string dir = db_.kit_dir();
+  const std::map<std::string, std::string> env = {{"KX_DRIVES", "C=" + dir}};
+  kxtest::RunResult conv = kxtest::Run("vjlabelr", {"out.dbf", "OUT.TAG"}, dir, env);
+  ASSERT_EQ(conv.exit_code, 0) << conv.out;
+  kxtest::WriteFile(Host("OUT.INF"), "OUT.TAG\r\n");
+  kxtest::WriteFile(Host("OUT.SCR"),
+                    "OBSERVERNA~ 0 0 S~ 0 C\r\nOBSERVERN1~ 0 0 S~ 0 C\r\nPRICE~ 0 0 S~ 0 N\r\nDETAILS~ 0 1 S~ 0 M\r\n"
+                    "ACTIVE~ 0 0 S~ 0 L\r\nWHEN~ 0 0 S~ 0 D\r\nPLACE_NAME~ 0 0 S~ 0 C\r\nNOTE~ 0 1 S~ 0 M\r\n"
+                    "EOR~ 0 1 S~ 0 C\r\n");
+  kxtest::RunResult packed = kxtest::Run("vjpacker", {"OUT.INF", "OUT", "OUT.SCR"}, dir, env);
+  ASSERT_EQ(packed.exit_code, 0) << packed.out;
+  std::vector<kit::VjdRecord> recs;
+  ASSERT_TRUE(kit::DecodeVjdFile(kxtest::ReadFile(Host("OUT.VJD")), recs));
+  const std::string z(1, '\0');
+  const std::vector<std::vector<std::pair<int, std::string>>> want = {
+      {{0, "Ann Observer"}, {1, "Bob Observer"}, {2, "12.50"}, {3, "first para" + z + "second" + z + "another entry"},
+       {4, "T"}, {5, "19870412"}, {6, "Lake Ohrid"}, {7, "a paragraph of the long note, under sixty" + z +
+                                                         "and its second paragraph"}},
+      {{0, "Only name"}, {4, "F"}},
+      {{0, "Third"}, {2, "-7"}, {4, "?"}, {6, "x"}},
+  };
+  ASSERT_EQ(recs.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(recs[i].RecHdr.size(), want[i].size());
+    for (size_t k = 0; k < want[i].size(); ++k) {
+      EXPECT_EQ(recs[i].RecHdr[k].Num, want[i][k].first) << k;
+      EXPECT_EQ(recs[i].Entry(k), want[i][k].second) << k;
+    }
+  }
 }
 
 }  // namespace

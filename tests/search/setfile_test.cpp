@@ -123,11 +123,24 @@ class SetFiles : public ::testing::Test {
     return r;
   }
 
+  // The first save proposes its name once a process: where a save or load ran
+  // before in this one, the test runs again alone in a process of its own.
+  static bool RanInItsOwnProcess() {
+    if (SetName[0] == '\0') return false;
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    const kxtest::RunResult r =
+        kxtest::Run(std::filesystem::read_symlink("/proc/self/exe").string(),
+                    {std::string("--gtest_filter=") + t->test_suite_name() + "." + t->name()}, ".");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+    return true;
+  }
+
   kxtest::TempDir dir_;
 };
 
 TEST_F(SetFiles, FirstSaveProposesTheCurrentDirectoryAndWritesLabelStampsAndSets) {
-  if (SetName[0] != '\0') GTEST_SKIP() << "a save or load ran before in this process";
+  if (RanInItsOwnProcess()) return;
   Headless h;
   h.key(13);
   EXPECT_EQ(SaveSetFile(), 1);
@@ -140,9 +153,8 @@ TEST_F(SetFiles, FirstSaveProposesTheCurrentDirectoryAndWritesLabelStampsAndSets
   EXPECT_STREQ(SetName, "C:\\WORK\\SEARCH.SET");
 }
 
-// The first save happens once a process: ctest runs each test on its own.
 TEST_F(SetFiles, FirstSaveAtTheRootHasOneBackslash) {
-  if (SetName[0] != '\0') GTEST_SKIP() << "a save or load ran before in this process";
+  if (RanInItsOwnProcess()) return;
   plat::change_dir("\\");
   Headless h;
   h.key(27);

@@ -211,6 +211,25 @@ TEST_F(BrowseTest, GoToAHitNumberAcrossWindowMoves) {
   // Paging on from a jump keeps to the list: forward over a block edge and back.
   Browse(Cat(go("15990"), {Ext(kPgDn), Ext(kPgDn), Ext(kUp), Ext(kUp)}));
   ExpectList(16018, 16005, 16019);
+  // A page that starts near the end of a window block is full whenever hits follow,
+  // from a window at the list's start or after End, and after any number of blocks.
+  struct Near {
+    std::vector<int> before;
+    long to;
+  };
+  const std::vector<Near> near = {
+      {{}, 23987}, {{}, 23990}, {{}, 24000}, {{Ext(kEnd)}, 23990}, {{}, 31990},
+      {{}, 15999}, {{Ext(kEnd)}, 7995}, {{}, 49990},   // the list's end: a short page
+  };
+  for (const Near& c : near) {
+    const std::string to = std::to_string(c.to);
+    SCOPED_TRACE("go to " + to);
+    Browse(Cat(c.before, go(to.c_str())));
+    ExpectList(c.to, c.to, std::min(c.to + 14, 50000L));
+    // PgDn from the jump goes on with the page after it.
+    Browse(Cat(Cat(c.before, go(to.c_str())), {Ext(kPgDn)}));
+    if (c.to + 15 <= 50000) ExpectList(c.to + 15, c.to + 15, std::min(c.to + 29, 50000L));
+  }
   // A number outside 1 to Hits is refused; zero stays on the current hit.
   Browse(Cat(go("0"), {Ext(kDown)}));
   ExpectList(2, 1, 15);

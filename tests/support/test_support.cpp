@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -9,13 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <stdexcept>
 
 extern char** environ;
@@ -113,9 +118,12 @@ RunResult RunPython(const std::string& script, const std::vector<std::string>& a
   return Run(kPython.path, argv, cwd, {}, script);
 }
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const std::map<std::string, std::string>& env,
-              const std::string& input) {
+namespace {
+
+// Run, telling `started` the child's process id once it runs.
+RunResult RunWatched(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::map<std::string, std::string>& env,
+                     const std::string& input, const std::function<void(pid_t)>& started) {
   TempDir io;
   std::string in_path = io.file("stdin"), out_path = io.file("stdout"), err_path = io.file("stderr");
   WriteFile(in_path, input);
@@ -158,6 +166,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     r.err = "cannot start " + exe + ": " + std::strerror(rc);
     return r;
   }
+  if (started) started(pid);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -165,6 +174,71 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   else if (WIFSIGNALED(status)) r.exit_code = 128 + WTERMSIG(status);
   r.out = ReadFile(out_path);
   r.err = ReadFile(err_path);
+  return r;
+}
+
+}  // namespace
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const std::map<std::string, std::string>& env,
+              const std::string& input) {
+  return RunWatched(program, args, cwd, env, input, nullptr);
+}
+
+RunResult RunLimited(const std::string& limit, const std::string& program,
+                     const std::vector<std::string>& args, const std::string& cwd,
+                     const std::map<std::string, std::string>& env) {
+  const char* const prlimit = "/usr/bin/prlimit";
+  if (!FileExists(prlimit)) {
+    RunResult missing;
+    missing.out = "prlimit is missing: apt-get install -y util-linux";
+    return missing;
+  }
+  std::vector<std::string> held = {limit, "--", program.find('/') == std::string::npos ? BinPath(program) : program};
+  held.insert(held.end(), args.begin(), args.end());
+  auto old = signal(SIGXFSZ, SIG_IGN);   // inherited through the spawn and prlimit's exec
+  RunResult r = Run(prlimit, held, cwd, env);
+  signal(SIGXFSZ, old);
+  return r;
+}
+
+RunResult RunCuttingInput(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::string& fifo, const std::string& input,
+                          long long keep, const std::map<std::string, std::string>& env) {
+  const std::string pipe_path = cwd + "/" + fifo;
+  ::unlink(pipe_path.c_str());
+  if (::mkfifo(pipe_path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the pipe " + pipe_path);
+  const std::string input_path = std::filesystem::canonical(cwd + "/" + input).string();
+  std::atomic<pid_t> pid{0};
+  std::atomic<bool> ended{false};
+  RunResult r;
+  std::thread runner([&] {
+    r = RunWatched(program, args, cwd, env, "", [&pid](pid_t p) { pid = p; });
+    ended = true;
+    // A program that ended without opening the pipe leaves this side waiting
+    // in its open: a writer of our own lets it go on.
+    const int w = ::open(pipe_path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+  });
+  // The program maps its input before it opens its output, where it then
+  // waits for this side: once the mapping shows, it has read nothing yet.
+  auto mapped = [&] {
+    const pid_t p = pid.load();
+    return p != 0 && ReadFile("/proc/" + std::to_string(p) + "/maps").find(input_path) != std::string::npos;
+  };
+  while (!ended.load() && !mapped()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::string cut_fault;
+  if (::truncate(input_path.c_str(), static_cast<off_t>(keep)) != 0) cut_fault = "cannot cut " + input;
+  const int fd = ::open(pipe_path.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    char buf[65536];
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+  }
+  runner.join();
+  ::unlink(pipe_path.c_str());
+  r.err += cut_fault;
   return r;
 }
 

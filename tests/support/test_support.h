@@ -73,8 +73,25 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
 
 std::string BinPath(const std::string& program);               // KX_BIN_DIR/program
 
+// Run with a resource limit that prlimit (util-linux) sets in the child alone,
+// such as "--as=450000000" or "--fsize=300"; past a file-size limit a write
+// comes back short (SIGXFSZ is ignored) as on a full disk.
+RunResult RunLimited(const std::string& limit, const std::string& program,
+                     const std::vector<std::string>& args, const std::string& cwd,
+                     const std::map<std::string, std::string>& env = {});
+
+// Runs a program whose output `fifo` (a name in cwd) is made a named pipe, in
+// whose open the program waits until this side opens it: once the program has
+// mapped its input `input` (which it does before it opens its output), the
+// input is cut to `keep` bytes, then the pipe is opened and drained to the
+// end. An input cut under the program's reading, deterministically.
+RunResult RunCuttingInput(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::string& fifo, const std::string& input,
+                          long long keep, const std::map<std::string, std::string>& env = {});
+
 // The readers that take output files back as other people's tools do: Debian's
-// Python with its dBASE modules, and sqlite3. Each is a file that the package puts
+// Python with its dBASE modules, and sqlite3; and GDAL's converter, which writes
+// tables as GIS users get them. Each is a file that the package puts
 // in place, and its package.
 struct Reader {
   const char* path;
@@ -84,6 +101,7 @@ constexpr Reader kPython = {"/usr/bin/python3", "python3"};
 constexpr Reader kDbfRead = {"/usr/lib/python3/dist-packages/dbfread/__init__.py", "python3-dbfread"};
 constexpr Reader kPythonDbf = {"/usr/lib/python3/dist-packages/dbf/__init__.py", "python3-dbf"};
 constexpr Reader kSqlite3 = {"/usr/bin/sqlite3", "sqlite3"};
+constexpr Reader kOgr2ogr = {"/usr/bin/ogr2ogr", "gdal-bin"};
 
 // "" when every reader is installed, else the apt-get line that installs the
 // missing ones: a test without its reader fails with it and never skips.

@@ -29,6 +29,32 @@ inline std::string FindOnPath(const std::string& name) {
   return "";
 }
 
+// The lines of a pane's text.
+inline std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> v;
+  std::stringstream ss(s);
+  std::string line;
+  while (std::getline(ss, line)) v.push_back(line);
+  return v;
+}
+
+// The n cells of row `row` of a pane's text from column `col` on, as UTF-8: a cell
+// is one character, however many bytes it takes ("" past the text's end).
+inline std::string Cells(const std::string& text, size_t row, size_t col, size_t n) {
+  std::vector<std::string> rows = Lines(text);
+  if (row >= rows.size()) return "";
+  const std::string& r = rows[row];
+  std::string out;
+  size_t cell = 0;
+  for (size_t i = 0; i < r.size(); ++cell) {
+    size_t len = 1;
+    while (i + len < r.size() && (static_cast<unsigned char>(r[i + len]) & 0xC0) == 0x80) ++len;
+    if (cell >= col && cell < col + n) out += r.substr(i, len);
+    i += len;
+  }
+  return out;
+}
+
 class TmuxPane {
  public:
   // Starts `command` in a cols x rows pane, in folder cwd ("" = tmux's choice),

@@ -38,18 +38,6 @@ std::map<int, uint32_t> Slots(const std::string& file) {
   return m;
 }
 
-TEST(HelpFileMaker, NoTextsGiveTheBareTableWithItsEndMark) {
-  for (const char* out : {"X.HLP", "KXLOCATE.HLP"}) {
-    TempDir dir;
-    RunResult r = Aidgen(dir, {"H", out});
-    EXPECT_EQ(r.exit_code, 0);
-    std::string f = ReadFile(dir.file(out));
-    ASSERT_EQ(f.size(), 4000u) << out;
-    int end_mark = std::string(out) == "X.HLP" ? 513 : 512;
-    EXPECT_EQ(Slots(f), (std::map<int, uint32_t>{{end_mark, 4000}})) << out;
-  }
-}
-
 TEST(HelpFileMaker, DatabaseHelpPutsFieldNInSlotNPlusOne) {
   TempDir dir;
   WriteFile(dir.file("H.TXT"), "General\r\nhelp\r\n");
@@ -154,40 +142,47 @@ TEST(HelpFileMaker, WrongCommandLinesShowTheUsageScreenAndWriteNothing) {
 }
 
 // A help file that cannot be made says why, before anything is written: a folder
-// that does not exist, or a name that is one of the texts it would read, in any
-// case and whether that text exists yet or not.
+// that does not exist, a name that is one of the texts it would read, in any
+// case and whether that text exists yet or not, or no text at all (an older
+// help file of the name stays as it is).
 TEST(HelpFileMaker, RefusedHelpFilesSayWhyAndWriteNothing) {
   const struct {
     std::vector<std::string> args;
-    const char* text;     // an existing text file ("" none), which must stay as it is
+    std::vector<std::string> texts;   // text files made first, which must stay as they are
     const char* message;  // "" for a help file that is made
   } cases[] = {
-      {{"H", "NODIR\\X.HLP"}, "", "Could not create help file NODIR\\X.HLP. "},
-      {{"H", "H.TXT"}, "H.TXT", "Help file H.TXT is also the help text file H.TXT. "},
-      {{"H", "h5.txt"}, "H5.TXT", "Help file H5.TXT is also the help text file H5.TXT. "},
-      {{"H", ".\\H12.TXT"}, "H12.TXT", "Help file .\\H12.TXT is also the help text file H12.TXT. "},
-      {{"h", "h0.txt"}, "", "Help file H0.TXT is also the help text file h0.TXT. "},
-      {{"C:\\TXT\\Ab", "txt\\AB511.TXT"}, "", "Help file TXT\\AB511.TXT is also the help text file C:\\TXT\\Ab511.TXT. "},
-      {{"H", "H512.TXT"}, "", ""},
+      {{"H", "NODIR\\X.HLP"}, {"H.TXT"}, "Could not create help file NODIR\\X.HLP. "},
+      {{"H", "H.TXT"}, {"H.TXT"}, "Help file H.TXT is also the help text file H.TXT. "},
+      {{"H", "h5.txt"}, {"H5.TXT"}, "Help file H5.TXT is also the help text file H5.TXT. "},
+      {{"H", ".\\H12.TXT"}, {"H12.TXT"}, "Help file .\\H12.TXT is also the help text file H12.TXT. "},
+      {{"h", "h0.txt"}, {"H1.TXT"}, "Help file H0.TXT is also the help text file h0.TXT. "},
+      {{"C:\\TXT\\Ab", "txt\\AB511.TXT"}, {"TXT/AB7.TXT"},
+       "Help file TXT\\AB511.TXT is also the help text file C:\\TXT\\Ab511.TXT. "},
+      {{"H", "X.HLP"}, {}, "No help text was found for help file X.HLP:  no file H*.TXT. "},
+      {{"H", "KXLOCATE.HLP"}, {"H512.TXT", "HX.TXT"},
+       "No help text was found for help file KXLOCATE.HLP:  no file H*.TXT. "},
+      {{"H", "H512.TXT"}, {"H511.TXT"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);
     TempDir dir;
     kxtest::MakeDirs(dir.file("TXT"));
-    if (*c.text) WriteFile(dir.file(c.text), "the text");
+    WriteFile(dir.file("X.HLP"), "older help file");
+    for (const std::string& t : c.texts) WriteFile(dir.file(t), "the text");
     RunResult r = Aidgen(dir, c.args);
+    EXPECT_EQ(ReadFile(dir.file("X.HLP")), "older help file");
     if (!*c.message) {
       EXPECT_EQ(r.exit_code, 0);
-      EXPECT_EQ(ReadFile(dir.file("H512.TXT")).size(), 4000u);
+      EXPECT_EQ(ReadFile(dir.file("H512.TXT")).size(), 4000u + 9);
       continue;
     }
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find(std::string("\a\n") + c.message + "\n"), std::string::npos) << r.out;
-    if (*c.text) {
-      EXPECT_EQ(ReadFile(dir.file(c.text)), "the text");
-    }
+    for (const std::string& t : c.texts) EXPECT_EQ(ReadFile(dir.file(t)), "the text");
+    size_t top_texts = 0;
+    for (const std::string& t : c.texts) top_texts += t.find('/') == std::string::npos;
     const auto left = std::distance(std::filesystem::directory_iterator(dir.path()), {});
-    EXPECT_EQ(left, *c.text ? 2 : 1) << "nothing written: the folder TXT and the text alone";
+    EXPECT_EQ(static_cast<size_t>(left), 2 + top_texts) << "nothing written: the folder TXT, X.HLP and the texts alone";
   }
 }
 

@@ -172,8 +172,9 @@ TEST_F(Annual, FaultyYearLines) {
   }
 }
 
-// A header line that is not three numbers, or whose number of years no year line
-// can hold, is named on rows 6 and 7 and writes no year table.
+// A header line that is not three numbers, whose number of years no year line
+// can hold, or whose record count or start year does not fit its 16 bits, is
+// named on rows 6 and 7 and leaves no year table.
 TEST_F(Annual, FaultyHeaderLines) {
   const std::string three = " Error:  The first line of YEARS.DAT must hold three numbers: numrecs, ";
   const struct {
@@ -190,6 +191,16 @@ TEST_F(Annual, FaultyHeaderLines) {
       {"2 -3 1990\r\n", " Error:  Number of years per record (numyrs) in YEARS.DAT is -3; ", "         it must be 1 to 999. "},
       {"2 1000 1990\r\n", " Error:  Number of years per record (numyrs) in YEARS.DAT is 1000; ",
        "         it must be 1 to 999. "},
+      {"65538 4 1990\r\n", " Error:  Number of records (numrecs) in YEARS.DAT is 65538; ",
+       "         it must be 0 to 32767. "},
+      {"32768 4 1990\r\n", " Error:  Number of records (numrecs) in YEARS.DAT is 32768; ",
+       "         it must be 0 to 32767. "},
+      {"-1 4 1990\r\n", " Error:  Number of records (numrecs) in YEARS.DAT is -1; ",
+       "         it must be 0 to 32767. "},
+      {"2 4 40000\r\n", " Error:  Start year of the year table in YEARS.DAT is 40000; ",
+       "         it must be -32768 to 32767. "},
+      {"2 4 -32769\r\n", " Error:  Start year of the year table in YEARS.DAT is -32769; ",
+       "         it must be -32768 to 32767. "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.years);
@@ -199,12 +210,12 @@ TEST_F(Annual, FaultyHeaderLines) {
     EXPECT_EQ(Headless::text(0, 6, 2, static_cast<int>(c.row6.size())), c.row6);
     EXPECT_EQ(Headless::text(0, 7, 2, static_cast<int>(std::string(c.row7).size())), c.row7);
     EXPECT_EQ(Headless::attrs(0, 7, 2, 10), std::string(10, '\x47'));
-    EXPECT_EQ(ReadFile(dir_.file("H.YRS")), "");
+    EXPECT_FALSE(FileExists(dir_.file("H.YRS")));
     EXPECT_EQ(out_, "");
   }
   // An older year table of the name is kept whole.
   const std::string older = Le16(1) + Le16(1) + Le16(1990) + Hit(9, 0) + "*";
-  for (const char* years : {"abc def\r\n", "2 0 1990\r\n\r\n\r\n", "3 1 1990\r\n*\r\n*\r\n*\r\n"}) {
+  for (const char* years : {"abc def\r\n", "2 0 1990\r\n\r\n\r\n", "3 1 1990\r\n*\r\n*\r\n*\r\n", "65538 1 1990\r\n*\r\n"}) {
     SCOPED_TRACE(years);
     WriteFile(dir_.file("H.YRS"), older);
     Inputs(Term(9, 0) + Term(9, 9), years);
@@ -227,8 +238,7 @@ TEST_F(Annual, ExtractLengthMustMatchTheRecordCount) {
   EXPECT_EQ(Headless::text(0, 6, 2, 70), " Error:  Number or records specified in YEARS.DAT does not agree with ");
   EXPECT_EQ(Headless::text(0, 7, 2, 38), "         length of XTRACTED.TXT file. ");
   EXPECT_EQ(Headless::attrs(0, 7, 2, 38), std::string(38, '\x47'));
-  EXPECT_EQ(ReadFile(dir_.file("L.YRS")), "");
-  EXPECT_TRUE(FileExists(dir_.file("L.YRS")));
+  EXPECT_FALSE(FileExists(dir_.file("L.YRS")));
 }
 
 // 1500 records give an extract of 60000 bytes, which the term extractor pads
@@ -283,10 +293,7 @@ TEST_F(Annual, FilesThatDoNotOpenAreAllReported) {
         EXPECT_EQ(Headless::row_text(0, row), std::string(80, ' ')) << row;
       }
     }
-    if (c.rows == std::vector<int>{6} || c.rows == std::vector<int>{7}) {
-      EXPECT_TRUE(FileExists(dir_.file("A.YRS")));
-      EXPECT_EQ(ReadFile(dir_.file("A.YRS")), "") << "an output that opened is left empty";
-    }
+    EXPECT_FALSE(FileExists(dir_.file("A.YRS"))) << "an output that opened is taken away again";
   }
 }
 

@@ -108,4 +108,16 @@ TEST(LevelListers, VjwhereUsageAndFaults) {
   }
 }
 
+// A full disk: SIZE.TXT did open, so the fault is the failed write, not the open.
+TEST(LevelListers, VjwhereNamesAFailedWriteAsOne) {
+  TempDir dir;
+  std::string lv4;
+  for (int i = 0; i < 20; ++i) lv4 += Lv4(Rec(60 * i, 64000, 0, 3, 1, 1000));   // 20 lines of 47 bytes
+  WriteFile(dir.file("DB.LV4"), lv4);
+  RunResult r = kxtest::RunLimited("--fsize=300", "vjwhere", {"DB.LV4", "SIZE.TXT"}, dir.path(),
+                                   {{"KX_DRIVES", "C=" + dir.path()}});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_EQ(ReadFile(dir.file("VJWHERE.ERR")), "ERROR IN VJWHERE.EXE\r\n  ERROR WRITING OUTPUT FILE SIZE.TXT");
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "build/common/le.h"
 #include "build/common/terms.h"
 #include "build/vjpluck/pluck_keys.h"
+#include "platform/filemap.h"
 #include "pipeline/cpus.h"
 #include "pipeline/term_files.h"
 #include "test_support.h"
@@ -71,9 +72,9 @@ std::string Word(unsigned n) {
 // 1200 records: about 1600 title words (two blocks of 1000 terms), over 4500
 // title terms (several sort runs), formatted bodies, names with blanks, dates
 // and numbers of both signs.
-std::string Tagged() {
+std::string Tagged(unsigned records = 1200) {
   std::string t;
-  for (unsigned i = 0; i < 1200; ++i) {
+  for (unsigned i = 0; i < records; ++i) {
     t += "{TITLE}The " + Word(i * 7 % 1601) + " of " + Word(i * 13 % 1597) + "\r\n  and " +
          Word(i % 50) + ", " + Word(i * 3 % 400) + "\r\n";
     if (i % 4 == 0) t += "{NOTES}not indexed " + Word(i) + "\r\n";
@@ -96,6 +97,15 @@ const char kTmp[] =
     "TITLE~ 3 0\r\nAUTHOR~ 3 2\r\nBODY~ 3 3\r\nYEAR~ 3 4\r\nPAGES~ 1 5\r\nCODES~ 1 6\r\n"
     "TITLE~ 60 C\r\nNOTES~ 80 c\r\nAUTHOR~ 40 C\r\nBODY~ 80 c\r\nYEAR~ 10 D\r\nPAGES~ 6/1 N\r\nCODES~ 20 n\r\n";
 
+// How the build's threaded programs run: held to one processor or not, their
+// _threads builds (which share small files among threads) in place of the full
+// ones, and where the threads each program started are added up.
+struct Way {
+  bool one_cpu = false;
+  bool threads_builds = false;
+  std::map<std::string, int>* threads = nullptr;
+};
+
 class Pipeline : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,24 +120,31 @@ class Pipeline : public ::testing::Test {
   std::string kit_dir() const { return root_.file("KXFORGE"); }
   std::string kit(const std::string& name) const { return kit_dir() + "/" + name; }
   std::string db(const std::string& ext) const { return root_.file("DB/LIB" + ext); }
-  RunResult Step(const char* program, const std::vector<std::string>& args, bool one_cpu = false) {
-    RunResult r = cpus::Run(one_cpu, program, args, kit_dir(), {{"KX_DRIVES", "C=" + root_.path()}});
+  RunResult Step(const std::string& program, const std::vector<std::string>& args, bool one_cpu = false,
+                 const std::string& trace = "") {
+    RunResult r = cpus::Run(one_cpu, program, args, kit_dir(), {{"KX_DRIVES", "C=" + root_.path()}}, trace);
     EXPECT_EQ(r.exit_code, 0) << program << "\n" << r.out;
     return r;
   }
+  RunResult Threaded(const std::string& program, const std::vector<std::string>& args, const Way& way) {
+    const std::string trace = way.threads ? root_.file("trace.txt") : "";
+    RunResult r = Step(way.threads_builds ? program + "_threads" : program, args, way.one_cpu, trace);
+    if (way.threads) (*way.threads)[program] += cpus::ThreadsStarted(ReadFile(trace));
+    return r;
+  }
   // The build's steps for every indexed field, as the driver runs them.
-  void BuildIndexes(bool one_cpu = false) {
+  void BuildIndexes(const Way& way = {}) {
     Step("vjpacker", {"LIB.INF", "\\DB\\LIB", "LIB.SCR"});
     for (size_t f = 0; f < kFields.size(); ++f) {
       if (!kFields[f].indexed) continue;
       const bool numeric = kFields[f].type == 'N' || kFields[f].type == 'n';
-      Step("vjpluck", {"\\DB\\LIB.VJD", "LIB.SCR", std::to_string(f)}, one_cpu);
+      Threaded("vjpluck", {"\\DB\\LIB.VJD", "LIB.SCR", std::to_string(f)}, way);
       ASSERT_FALSE(FileExists(kit("VJPLUCK.ERR")));
-      Step(numeric ? "vjordern" : "vjorderc", {}, one_cpu);
+      Threaded(numeric ? "vjordern" : "vjorderc", {}, way);
       ASSERT_TRUE(std::remove(kit("XTRACTED.TXT").c_str()) == 0);
-      Step(numeric ? "vjfusen" : "vjfusec", {}, one_cpu);
+      Threaded(numeric ? "vjfusen" : "vjfusec", {}, way);
       std::remove(kit("sorted.txt").c_str());
-      Step(numeric ? "vjtallyn" : "vjtallyc", {"1000", "\\DB\\LIB"}, one_cpu);
+      Step(numeric ? "vjtallyn" : "vjtallyc", {"1000", "\\DB\\LIB"}, way.one_cpu);
       ASSERT_TRUE(std::remove(kit("merged.txt").c_str()) == 0);
     }
   }
@@ -265,20 +282,37 @@ TEST_F(Pipeline, EveryPostingPointsAtItsWord) {
 }
 
 // The extractor, the sort and the merge use as many threads as the processors
-// they may use: held to one, they write the same level files.
+// they may use: held to one, they write the same level files. 15000 records are
+// far below the full builds' thresholds (16 MB a sort worker, 409,600 records a
+// merge worker, 1 MB of terms before the extractor's pool starts) but above the
+// _threads builds', whose threads the trace must show, for every program, beyond
+// those of the run held to one processor; the full builds' files are the reference.
 TEST_F(Pipeline, OneProcessorOrManyGiveTheSameLevelFiles) {
+  ASSERT_GE(plat::usable_cpus(), 2) << "the threads start only on two processors or more: run the test unpinned";
+  WriteFile(kit("LIB.TAG"), Tagged(15000));
+  const char* const exts[] = {".lv1", ".lv2", ".lv3", ".lv4"};
+  auto take = [&](std::map<std::string, std::string>& files) {
+    for (const char* ext : exts) {
+      files[ext] = ReadFile(db(ext));
+      ASSERT_TRUE(std::remove(db(ext).c_str()) == 0) << ext;
+    }
+  };
+  std::map<std::string, std::string> full, many, one;
+  std::map<std::string, int> threads_many, threads_one;
   BuildIndexes();
-  std::map<std::string, std::string> many;
-  for (const char* ext : {".lv1", ".lv2", ".lv3", ".lv4"}) {
-    many[ext] = ReadFile(db(ext));
-    ASSERT_TRUE(std::remove(db(ext).c_str()) == 0) << ext;
-  }
-  BuildIndexes(true);
-  for (const char* ext : {".lv1", ".lv2", ".lv3", ".lv4"}) {
+  take(full);
+  BuildIndexes({false, true, &threads_many});
+  take(many);
+  BuildIndexes({true, true, &threads_one});
+  take(one);
+  for (const char* ext : exts) {
     SCOPED_TRACE(ext);
-    EXPECT_FALSE(many[ext].empty());
-    EXPECT_TRUE(ReadFile(db(ext)) == many[ext]);
+    EXPECT_FALSE(full[ext].empty());
+    EXPECT_TRUE(many[ext] == full[ext]);
+    EXPECT_TRUE(one[ext] == full[ext]);
   }
+  for (const char* program : {"vjpluck", "vjorderc", "vjordern", "vjfusec", "vjfusen"})
+    EXPECT_GT(threads_many[program], threads_one[program]) << program << " started no threads of its own";
 }
 
 TEST_F(Pipeline, ConfigurationFromEitherLister) {

@@ -33,6 +33,7 @@ class StubKit {
       fs::copy_file(BinPath("kx_stub"), kit(p));
     fs::copy_file(BinPath(stub_interpreter ? "kx_stub" : "kxcmd"), root_.file("SHELL/kxcmd"));
     WriteFile(kit("DB.INF"), "DB.TAG\r\n");
+    WriteFile(kit("DB.TAG"), "{TITLE}A\r\n{EOR}\r\n");
     WriteFile(kit("DB.SCR"), kStubScript);
     WriteFile(kit("DB.TMP"), "DB.CFG\r\n\r\n");
   }

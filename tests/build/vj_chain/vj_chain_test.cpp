@@ -78,7 +78,12 @@ TEST(VjChainTest, RunsEveryStepInOrderWithItsScreens) {
     if (line.compare(0, 6, "kxcmd|") == 0) line = "kxcmd|" + kit.root() + "/SHELL/kxcmd" + line.substr(13);
     screen += line + "\n";
   }
-  EXPECT_EQ(r.out, screen);
+  // The closing line (the stand-in packer writes no data file); its seconds vary.
+  screen += "\nData base DB built: 0 records, 3 indexes, ";
+  EXPECT_EQ(r.out.substr(0, screen.size()), screen);
+  const std::string seconds = r.out.substr(screen.size());
+  EXPECT_NE(seconds.find(" second"), std::string::npos) << r.out;
+  EXPECT_EQ(seconds.substr(seconds.size() - 2), ".\n") << r.out;
 }
 
 TEST(VjChainTest, FieldNumbersArePositionsAndTypesChooseThePrograms) {
@@ -144,9 +149,16 @@ TEST(VjChainTest, StopRules) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.title);
     StubKit kit(true);
+    WriteFile(kit.kit("DB.CFG"), "old");
     RunResult r = kxtest::Run("vj_chain", kArgs, kit.kit(), kit.env(row.actions));
     EXPECT_NE(r.exit_code, 0);
     EXPECT_EQ(kit.log(), Prefix(full, row.runs));
+    // The old configuration file went with the level files, so nothing opens the
+    // half-built ones, and the last line says so.
+    EXPECT_FALSE(fs::exists(kit.kit("DB.CFG")));
+    const std::string last = "\nThe data base DB is not usable until it is built again.\n";
+    EXPECT_TRUE(r.out.size() >= last.size() && r.out.compare(r.out.size() - last.size(), last.size(), last) == 0)
+        << r.out;
     if (row.message.empty()) {
       EXPECT_FALSE(fs::exists(kit.kit("VJ_CHAIN.ERR")));
       EXPECT_EQ(r.out.find("ERROR IN VJ_CHAIN"), std::string::npos);
@@ -271,6 +283,7 @@ TEST(VjChainTest, ChecksBeforeTheBuildLeaveEverythingUntouched) {
     WriteFile(kit.kit("DB.LV1"), "old");
     WriteFile(kit.kit("SIZE.TXT"), "old");
     WriteFile(kit.kit("VJPACKER.ERR"), "old");
+    WriteFile(kit.kit("DB.CFG"), "old");
     if (!row.script.empty()) WriteFile(kit.kit("DB.SCR"), row.script);
     if (!row.remove.empty()) fs::remove(kit.kit(row.remove));
     // Outside the kit folder the programs are named with their path.
@@ -279,7 +292,7 @@ TEST(VjChainTest, ChecksBeforeTheBuildLeaveEverythingUntouched) {
     RunResult r = kxtest::Run("vj_chain", args, cwd, kit.env());
     EXPECT_EQ(r.exit_code, row.exit_code);
     EXPECT_TRUE(kit.log().empty());
-    for (const char* f : {"DB.LV1", "SIZE.TXT", "VJPACKER.ERR"}) EXPECT_EQ(ReadFile(kit.kit(f)), "old") << f;
+    for (const char* f : {"DB.LV1", "SIZE.TXT", "VJPACKER.ERR", "DB.CFG"}) EXPECT_EQ(ReadFile(kit.kit(f)), "old") << f;
     std::string err_file = cwd + "/VJ_CHAIN.ERR";
     if (row.message.empty()) {
       EXPECT_NE(r.out.find("VJ_CHAIN v 2.1:  Reads db_name.SCR file or db_name.TMP file."), std::string::npos);

@@ -154,4 +154,57 @@ TEST(RunMerge, FileFaultsAreReportedWithNonZeroExit) {
   }
 }
 
+// A SORTED.TXT cut while the merge reads it (the kernel's bus error under the
+// mapping) is a read fault of it, not a killed program. MERGED.TXT is a pipe
+// here, which holds the merge in its open until SORTED.TXT has been taken and cut.
+TEST(RunMerge, SortedFileCutWhileItIsReadIsAReadFault) {
+  for (const Variant& v : kVariants) {
+    SCOPED_TRACE(v.program);
+    TempDir dir;
+    WriteFile(dir.file("SORTED.TXT"), termfix::Join(Runs(10 * 4500, v.order)));
+    RunResult r = kxtest::RunCuttingInput(v.program, {}, dir.path(), "merged.txt", "SORTED.TXT", 0,
+                                          {{"KX_DRIVES", "C=" + dir.path()}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.out, std::string("ERROR IN ") + v.name + ".EXE\n  ERROR READING INPUT FILE sorted.txt\n");
+  }
+}
+
+// Under a limit of its address space the merge takes fewer workers, reads the
+// file where a mapping would leave too little, and either merges it whole or
+// says that memory is short; it never aborts. The small builds would start a
+// worker for every 500 records.
+TEST(RunMerge, UnderAMemoryLimitItMergesOrSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory takes more address space than any limit "
+                  "leaves: the plain build (make test) runs this test";
+#endif
+  const size_t n = 30 * 4500 + 17;
+  const char* const kLimits[] = {"--as=400000000", "--as=120000000", "--as=40000000", "--as=14000000"};
+  for (const Variant& v : kVariants) {
+    auto less = [&v](const std::string& a, const std::string& b) {
+      return kit::CompareTermRecords(v.order, termfix::U(a), termfix::U(b)) < 0;
+    };
+    const std::vector<std::string> runs = Runs(n, v.order);
+    std::vector<std::string> all = runs;
+    std::stable_sort(all.begin(), all.end(), less);
+    const std::string want = termfix::Join(all);
+    for (const char* limit : kLimits) {
+      SCOPED_TRACE(std::string(v.program) + " " + limit);
+      TempDir dir;
+      WriteFile(dir.file("SORTED.TXT"), termfix::Join(runs));
+      RunResult r = kxtest::RunLimited(limit, v.program, {}, dir.path(), {{"KX_DRIVES", "C=" + dir.path()}});
+      if (r.exit_code == 0) {
+        EXPECT_TRUE(ReadFile(dir.file("merged.txt")) == want);
+      } else {
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_EQ(r.out, std::string("ERROR IN ") + v.name + ".EXE\n  INSUFFICIENT RAM MEMORY AVAILABLE.\n");
+      }
+      // Room enough for the file and a worker: the merge is whole.
+      if (limit == kLimits[0]) {
+        EXPECT_EQ(r.exit_code, 0);
+      }
+    }
+  }
+}
+
 }  // namespace

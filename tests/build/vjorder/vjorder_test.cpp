@@ -161,4 +161,21 @@ TEST(TermSort, FileFaultsAreReportedWithNonZeroExit) {
   }
 }
 
+// An extract cut while the sort reads it (the kernel's bus error under the
+// mapping) is a read fault of the extract, not a killed program. SORTED.TXT is
+// a pipe here, which holds the sort in its open until the extract has been
+// taken and cut.
+TEST(TermSort, ExtractCutWhileItIsReadIsAReadFault) {
+  for (const Variant& v : kVariants) {
+    SCOPED_TRACE(v.program);
+    TempDir dir;
+    WriteFile(dir.file("XTRACTED.TXT"), termfix::Join(termfix::MakeRecords(20000, v.order, Shape::Random)));
+    RunResult r = kxtest::RunCuttingInput(v.program, {}, dir.path(), "sorted.txt", "XTRACTED.TXT", 0,
+                                          {{"KX_DRIVES", "C=" + dir.path()}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    const std::string name = v.order == kit::KeyOrder::Numeric ? "VJORDERN" : "VJORDERC";
+    EXPECT_EQ(r.out, "ERROR IN " + name + ".EXE\n  ERROR READING INPUT FILE xtracted.txt\n");
+  }
+}
+
 }  // namespace

@@ -244,6 +244,20 @@ TEST_F(Pluck, FaultsAndTheirErrorFiles) {
   }
 }
 
+// A data file cut while it is read (the kernel's bus error under the mapping)
+// is a data file that cannot be read: the error file and exit code, not a
+// killed extractor. XTRACTED.TXT is a pipe here, which holds the extractor in
+// its open until the data file has been taken and cut.
+TEST_F(Pluck, DataFileCutWhileItIsReadIsAReadFault) {
+  std::vector<std::string> recs;
+  for (int i = 0; i < 20000; ++i) recs.push_back(Rec({{0, "WORD" + std::to_string(i) + " MORE WORDS"}}));
+  Data(recs);
+  RunResult r = kxtest::RunCuttingInput("vjpluck", {"T.VJD", "T.SCR", "0"}, dir_.path(), "XTRACTED.TXT", "T.VJD", 0,
+                                        {{"KX_DRIVES", "C=" + dir_.path()}});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_EQ(Get("VJPLUCK.ERR"), "ERROR IN VJPLUCK.EXE\r\n  \r\nVJD file T.VJD cannot be read. \r\n");
+}
+
 TEST_F(Pluck, ScriptAndStopWordFaults) {
   Data({Rec({{0, "X"}})});
   Put("BAD.SCR", "A~ 1 0 S~ 0 C\r\nB~ 1 0 S~ 0 X\r\nEOR~ 0 1 S~ 0 C\r\n");

@@ -187,6 +187,21 @@ TEST(ConfigMaker, FaultsEndWithCode255AndKeepThePreviousConfiguration) {
   }
 }
 
+// A full disk while the configuration is written: the work file did open, so
+// the fault is the failed write; the previous configuration stays whole.
+TEST(ConfigMaker, AFailedWriteIsNamedAndKeepsThePreviousConfiguration) {
+  TempDir dir;
+  WriteFile(dir.file("X.TMP"), Tmp().Text());
+  WriteFile(dir.file("SIZE.TXT"), kWhereSize);
+  WriteFile(dir.file("X.CFG"), "previous good configuration");
+  RunResult r = kxtest::RunLimited("--fsize=300", "vjsetup", {"X.TMP", "SIZE.TXT"}, dir.path(),
+                                   {{"KX_DRIVES", "C=" + dir.path()}});
+  EXPECT_EQ(r.exit_code, 255) << r.out;
+  EXPECT_EQ(ReadFile(dir.file("VJSETUP.ERR")), "ERROR IN VJSETUP.EXE:  ERROR WRITING OUTPUT FILE X.CFG");
+  EXPECT_EQ(ReadFile(dir.file("X.CFG")), "previous good configuration");
+  EXPECT_FALSE(FileExists(dir.file("X.$$$")));
+}
+
 // The same TMP with no index lines and a non-empty SIZE.TXT.
 TEST(ConfigMaker, SizeRecordsWithoutIndexLines) {
   TempDir dir;

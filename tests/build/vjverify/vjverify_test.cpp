@@ -41,6 +41,9 @@ std::string Ctrl(long line, long off, int code) {
   return Fmt("%7ld", line) + "              " + Fmt("%9lX", off) + "           CTRL CHAR " + std::to_string(code) +
          " FOUND \r\n";
 }
+std::string LfEnds(long line, long off) {
+  return Fmt("%7ld", line) + "              " + Fmt("%9lX", off) + "           LINES END IN LF ALONE \r\n";
+}
 std::string Count(long n, const std::string& tag) { return Fmt("%7ld", n) + "       " + tag + " \r\n"; }
 
 class Verify : public ::testing::Test {
@@ -52,8 +55,9 @@ class Verify : public ::testing::Test {
   std::string Check(const std::string& input) {
     WriteFile(dir_.file("IN.TAG"), input);
     RunResult r = Run({"IN.TAG", "OUT.LST"});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
     out_ = r.out;
+    // A run that found a fault says so in its exit code too.
+    EXPECT_EQ(r.exit_code, ErrorFound() ? 1 : 0) << r.err;
     return ReadFile(dir_.file("OUT.LST"));
   }
   bool ErrorFound() const { return out_.find("ERROR FOUND.") != std::string::npos; }
@@ -98,7 +102,10 @@ TEST_F(Verify, EdgeCases) {
       {"bytes 80h to FFh pass", "{T}\x80\xff\xe9\r\n", First(1, "T"), Count(1, "T"), false},
       {"Ctrl-Z at the end", "{T}x\x1a", First(1, "T") + Ctrl(1, 4, 26), Count(1, "T"), true},
       {"a CR as the last byte", "x\r\ny\r", Ctrl(2, 4, 13), "", true},
-      {"a lone LF and a lone CR", "a\nb\rc\r\n\x01", Ctrl(1, 1, 10) + Ctrl(1, 3, 13) + Ctrl(2, 7, 1), "", true},
+      {"a lone LF ends a line, a lone CR does not", "a\nb\rc\r\n\x01", LfEnds(1, 1) + Ctrl(2, 3, 13) + Ctrl(3, 7, 1),
+       "", true},
+      {"LF line ends: the first is reported, every one counts as a line", "{T}a\n{U}b\n}\n",
+       First(1, "T") + LfEnds(1, 4) + First(2, "U") + Unmatched(3, 10), Count(1, "T") + Count(1, "U"), true},
       {"a second { right after the first", "{{T}", Extra(1, 1) + First(1, "T"), Count(1, "T"), true},
       {"line ends inside a tag are not lines", "{A\r\nB}\r\n{C}", First(1, "A\r\nB") + First(2, "C"),
        Count(1, "A\r\nB") + Count(1, "C"), false},
@@ -183,7 +190,45 @@ TEST_F(Verify, ScreenLines) {
   // The lines go through the program's screen, which is what stays: row 1 with the
   // final counts, the summary line below it (trailing blanks cut).
   EXPECT_EQ(out_, "\nRecord: " + Fmt("%7ld", 25) + std::string(15, ' ') + "Bytes: " +
-                      Fmt("%7ld", static_cast<long>(in.size())) + "\nData field tags:  2\n");
+                      Fmt("%7ld", static_cast<long>(in.size())) + "\nData field tags:  2\n\n" +
+                      "Report C:\\OUT.LST, lines of each kind:\n      2  first occurrence of a tag\n");
+}
+
+// The screen's last lines: the report's path (the current folder's, not the
+// input's) and how many lines of each kind it holds; the exit code says whether
+// it found a fault. A misspelt tag is no fault the checker knows (it has no
+// script): it shows among the tags; a README example copied with LF line ends is
+// one finding, with the command that converts the file.
+TEST_F(Verify, SummaryOfTheReport) {
+  kxtest::MakeDirs(dir_.file("KXFORGE"));
+  kxtest::MakeDirs(dir_.file("BOOKS"));
+  const struct {
+    const char* what;
+    std::string input;
+    int exit_code;
+    std::vector<std::string> lines;   // the summary after "Report C:\KXFORGE\TAGS.LST, lines of each kind:"
+  } cases[] = {
+      {"a misspelt tag", "{TITLE}Dunes\r\n{TITEL}Heath\r\n{EOR}\r\n", 0, {"      3  first occurrence of a tag"}},
+      {"LF line ends", "{TITLE}The Sea Around Us\n{YEAR}1951\n{EOR}\n", 1,
+       {"      3  first occurrence of a tag", "      1  LINES END IN LF ALONE",
+        "3 lines of the file end in LF alone, not CR LF; convert it with",
+        "  sed -i 's/$/\\r/' '" + dir_.file("BOOKS/BOOKS.TAG") + "'"}},
+      {"faults of three kinds", "{A}}\t{B{C}\x01\r\n", 1,
+       {"      2  first occurrence of a tag", "      1  EXTRA { BRACKET", "      1  UNMATCHED } FOUND",
+        "      2  CTRL CHAR FOUND"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir_.file("BOOKS/BOOKS.TAG"), c.input);
+    RunResult r = kxtest::Run("vjverify", {"\\BOOKS\\BOOKS.TAG", "TAGS.LST"}, dir_.file("KXFORGE"),
+                              {{"KX_DRIVES", "C=" + dir_.path()}});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+    EXPECT_TRUE(FileExists(dir_.file("KXFORGE/TAGS.LST")));
+    std::string want = "\nReport C:\\KXFORGE\\TAGS.LST, lines of each kind:\n";
+    for (const std::string& l : c.lines) want += l + "\n";
+    ASSERT_GE(r.out.size(), want.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - want.size()), want) << r.out;
+  }
 }
 
 TEST_F(Verify, UsageScreenForOneOrThreeArguments) {

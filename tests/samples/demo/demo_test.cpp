@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tmux_pane.h"
 
 namespace {
 
@@ -58,6 +59,14 @@ class Demo : public ::testing::Test {
   RunResult RunKit(const std::string& program, const std::vector<std::string>& args,
                    const std::string& keys = "") {
     return kxtest::Run(kit() + "/" + program, args, kit(), {{"KX_DRIVES", "C=" + demo()}}, keys);
+  }
+
+  // The date of every file and folder of the demo.
+  std::map<std::string, std::filesystem::file_time_type> Dates() const {
+    std::map<std::string, std::filesystem::file_time_type> dates;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(demo()))
+      dates[f.path().string()] = std::filesystem::last_write_time(f.path());
+    return dates;
   }
 
   kxtest::TempDir dir_;
@@ -105,25 +114,36 @@ TEST_F(Demo, EveryMenuEntryWorksFromTheFirstRun) {
       if (name == "KXPICK") {  // a sub-menu: its data file is there
         ASSERT_EQ(args.size(), 1u);
         EXPECT_TRUE(FileExists(kit() + "/" + args[0].substr(args[0].rfind('\\') + 1)));
-      } else if (name == "KXLOCATE") {
+        continue;
+      }
+      // Every other entry runs a batch file of the kit folder through the interpreter.
+      ASSERT_EQ(name, "KXCMD");
+      ASSERT_GE(args.size(), 2u);
+      EXPECT_EQ(args[0], "/C");
+      EXPECT_TRUE(FileExists(kit() + "/" + args[1]));
+      if (args[1] == "SEARCH.BAT") {
         ++searches;
-        ASSERT_EQ(args.size(), 2u);
+        ASSERT_EQ(args.size(), 5u);
         // F1 in the main menu, then "Database info": the database opened and its
         // help file is where its configuration says. (Each run ends when its input
         // runs out, which the program waits a while to be sure of.)
-        RunResult db = RunKit("kxlocate", args, "\x1bOP\r");
-        EXPECT_EQ(db.exit_code, 3) << db.out << db.err;
-        EXPECT_NE(db.out.find(db_help.at(args[0])), std::string::npos) << db.out;
+        RunResult db = RunKit("kxcmd", args, "\x1bOP\r");
+        EXPECT_NE(db.out.find(db_help.at(args[2])), std::string::npos) << db.out;
         if (searches == 1) {  // "Program info": the program's help beside it in the kit folder
-          RunResult prog = RunKit("kxlocate", args, "\x1bOPp");
+          RunResult prog = RunKit("kxcmd", args, "\x1bOPp");
           EXPECT_NE(prog.out.find("MAIN MENU"), std::string::npos) << prog.out;
         }
       } else {
         ++tools;
-        RunResult t = RunKit(Upper(e[0]).find("VJ_CHAIN") != std::string::npos ? "vj_chain" : "vjwhere", args);
+        RunResult t = RunKit("kxcmd", args);
         EXPECT_EQ(t.exit_code, 0) << t.out << t.err;
         for (const auto& f : std::filesystem::directory_iterator(kit()))
           EXPECT_NE(f.path().extension(), ".ERR") << f.path();
+        if (args[1] == "LEVELS.BAT") {  // the summary under its headings, until a key
+          EXPECT_NE(t.out.find("blocks  block  block    address    address offset\n     2   1000"),
+                    std::string::npos) << t.out;
+          EXPECT_NE(t.out.find("Press any key to continue"), std::string::npos) << t.out;
+        }
       }
     }
   }
@@ -143,9 +163,15 @@ TEST_F(Demo, ASecondRunKeepsTheUsersFilesAndUnchangedDatabases) {
   std::vector<std::filesystem::file_time_type> before;
   for (const std::string& f : built) before.push_back(std::filesystem::last_write_time(f));
 
+  const std::map<std::string, std::filesystem::file_time_type> dates = Dates();
+
   RunResult again = RunDemo();
   ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
   for (const auto& f : mine) EXPECT_EQ(ReadFile(f.first), f.second) << f.first;
+  // Nothing changed, so nothing is written: every file and folder keeps its date.
+  const auto after = Dates();
+  EXPECT_EQ(after.size(), dates.size());
+  for (const auto& d : dates) EXPECT_TRUE(after.count(d.first) && after.at(d.first) == d.second) << d.first;
   // A search set saved against a database holds its files' dates: they stay.
   for (size_t i = 0; i < built.size(); ++i)
     EXPECT_EQ(std::filesystem::last_write_time(built[i]), before[i]) << built[i];
@@ -159,6 +185,46 @@ TEST_F(Demo, ASecondRunKeepsTheUsersFilesAndUnchangedDatabases) {
   EXPECT_GT(ReadFile(built[0]).size(), old_vjd.size());
   EXPECT_EQ(std::filesystem::last_write_time(built[1]), before[1]);
   for (const auto& f : mine) EXPECT_EQ(ReadFile(f.first), f.second) << f.first;
+}
+
+// The rebuild of the tools menu on a terminal, with a misspelt tag in the field
+// notes: the packer's message and the driver's closing line stay on the screen
+// until a key, and then the menu comes back; the search of the database it left
+// unusable says so instead of flashing past.
+TEST_F(Demo, AFailedRebuildFromTheMenuStaysInView) {
+  const std::string tmux = kxtest::FindOnPath("tmux");
+  ASSERT_FALSE(tmux.empty()) << "tmux is missing: sudo apt-get install -y tmux";
+  ASSERT_EQ(RunDemo().exit_code, 0);
+  std::string notes = ReadFile(kit() + "/NOTES2.TAG");
+  const size_t tag = notes.find("{TITLE}");
+  ASSERT_NE(tag, std::string::npos);
+  WriteFile(kit() + "/NOTES2.TAG", notes.replace(tag, 7, "{TITEL}"));
+
+  kxtest::TmuxPane t(tmux, 80, 25, {"./kxpick", "KXPICK.MNU"}, {"KX_DRIVES=C=" + demo(), "KX_MOUSE=off"}, kit());
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("Kit tools")) << t.Text();
+  t.Keys({"t"});
+  ASSERT_TRUE(t.WaitForText("Rebuild the field notes")) << t.Text();
+  t.Keys({"r"});
+  ASSERT_TRUE(t.WaitForText("Press any key to continue")) << t.Text();
+  const std::string shown = t.Cmd({"capture-pane", "-p", "-J", "-t", "t"}).out;
+  EXPECT_NE(shown.find("Unknown data field name:  TITEL."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("The build of \\DEMO\\DEMO stopped at VJPACKER: ERROR in NOTES2.TAG file"),
+            std::string::npos) << shown;
+  t.Keys({"x"});
+  ASSERT_TRUE(t.WaitFor([&] {
+    const std::string s = t.Text();
+    return s.find("KXPICK 7.3") != std::string::npos && s.find("Rebuild the field notes") != std::string::npos &&
+           s.find("Press any key") == std::string::npos;
+  })) << t.Text();
+
+  // The build deleted the old level files before its packer stopped.
+  ASSERT_FALSE(FileExists(demo() + "/DEMO/DEMO.LV1"));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitForText("Search the field notes")) << t.Text();
+  t.Keys({"n"});
+  ASSERT_TRUE(t.WaitForText("Press any key to continue")) << t.Text();
+  EXPECT_NE(t.Text().find("The data base \\DEMO\\DEMO is not built"), std::string::npos) << t.Text();
 }
 
 // A search left open in another terminal runs the kit folder's kxlocate; a new
