@@ -160,6 +160,7 @@ class Sink {
     left_ -= kEntry;
   }
   void Put(const unsigned char* p, size_t k) {
+    if (k == 0) return;
     n += static_cast<int64_t>(k);
     if (kEntry * k <= left_) {
       std::memcpy(at_, p, kEntry * k);

@@ -88,6 +88,7 @@ class HeldFile : public WorkFile {
     return std::min(n, bytes.size() - from);
   }
   void Append(const unsigned char* p, size_t n) override {
+    if (n == 0) return;
     bytes.insert(bytes.end(), p, p + n);
     changed = true;
   }
@@ -101,6 +102,7 @@ class HeldFile : public WorkFile {
     changed = true;
   }
   void Write(int64_t at, const unsigned char* p, size_t n) override {
+    if (n == 0) return;
     const size_t from = static_cast<size_t>(at);
     if (from + n > bytes.size()) bytes.resize(from + n);
     std::memmove(bytes.data() + from, p, n);
