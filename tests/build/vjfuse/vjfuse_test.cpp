@@ -172,12 +172,11 @@ TEST(RunMerge, SortedFileCutWhileItIsReadIsAReadFault) {
 // Under a limit of its address space the merge takes fewer workers, reads the
 // file where a mapping would leave too little, and either merges it whole or
 // says that memory is short; it never aborts. The small builds would start a
-// worker for every 500 records.
+// worker for every 500 records. The sanitizer build's shadow memory takes more
+// address space than any of these limits leaves, so the test is in the plain build
+// only (make test runs it; make test SAN=1 has no such test rather than a skip).
+#if !defined(__SANITIZE_ADDRESS__)
 TEST(RunMerge, UnderAMemoryLimitItMergesOrSaysSo) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's shadow memory takes more address space than any limit "
-                  "leaves: the plain build (make test) runs this test";
-#endif
   const size_t n = 30 * 4500 + 17;
   const char* const kLimits[] = {"--as=400000000", "--as=120000000", "--as=40000000", "--as=14000000"};
   for (const Variant& v : kVariants) {
@@ -206,5 +205,6 @@ TEST(RunMerge, UnderAMemoryLimitItMergesOrSaysSo) {
     }
   }
 }
+#endif
 
 }  // namespace
