@@ -279,10 +279,14 @@ void CheckBeforeDeleting(const std::string& inf_name, const std::string& db_name
     needs.push_back({db_dir, tagged});
     needs.push_back({kit_dir, 3 * tagged});
   }
+  // A build stopped half way leaves its extract (and the level list) in the kit
+  // folder, deleted again before the first step writes anything.
+  const std::vector<std::string> old_work_files{"XTRACTED.TXT", "SIZE.TXT"};
   for (const Need& n : needs) {
     int64_t free_bytes = plat::dir_free(n.dir);
     if (free_bytes < 0) continue;  // a file system that does not say: the build will tell
-    int64_t usable = free_bytes + (plat::same_file_system(n.dir, db_dir) ? OldFileBytes(old_files) : 0);
+    int64_t usable = free_bytes + (plat::same_file_system(n.dir, db_dir) ? OldFileBytes(old_files) : 0) +
+                     (plat::same_file_system(n.dir, kit_dir) ? OldFileBytes(old_work_files) : 0);
     if (usable < n.bytes)
       kit::WriteError(29, kit::Fill(kMsgNoSpace, {plat::full_path(n.dir), kit::Num(free_bytes), kit::Num(n.bytes)}));
   }
