@@ -442,6 +442,17 @@ int64_t file_size(FILE* f) {
   return static_cast<int64_t>(sb.st_size);
 }
 
+FileIdentity file_identity(FILE* f) {
+  FileIdentity id;
+  struct stat sb;
+  if (!f || ::fstat(::fileno(f), &sb) != 0) return id;
+  id.dev = static_cast<uint64_t>(sb.st_dev);
+  id.ino = static_cast<uint64_t>(sb.st_ino);
+  id.size = static_cast<int64_t>(sb.st_size);
+  id.changed_ns = static_cast<int64_t>(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+  return id;
+}
+
 bool truncate_file(FILE* f, int64_t size) {
   if (!f || size < 0) return false;
   if (std::fflush(f) != 0) return false;
@@ -451,8 +462,13 @@ bool truncate_file(FILE* f, int64_t size) {
 int64_t disk_free(int dos_drive_number) {
   int drive = dos_drive_number == 0 ? get_drive() : dos_drive_number - 1;
   if (!drive_exists(drive)) return -1;
+  // The file system of the drive's current directory, where work files are written:
+  // a folder below the root may be a mount of its own (a small /tmp, a USB stick).
+  DriveState& st = state();
   struct statvfs vs;
-  if (::statvfs(drive_root(drive).c_str(), &vs) != 0) return -1;
+  if (::statvfs(join_host(st.root[drive], st.cwd[drive]).c_str(), &vs) != 0 &&
+      ::statvfs(drive_root(drive).c_str(), &vs) != 0)
+    return -1;
   return static_cast<int64_t>(vs.f_bavail) * static_cast<int64_t>(vs.f_frsize);
 }
 

@@ -67,13 +67,25 @@ int64_t dir_free(const std::string& dos_path);
 bool same_file_system(const std::string& dos_a, const std::string& dos_b);
 int64_t file_size(FILE* f);                          // size of an open stream, -1 on failure
 bool truncate_file(FILE* f, int64_t size);           // cuts (or extends) an open stream's file
+// One state of an open stream's file: device, inode, size and last change to the
+// nanosecond, so that a file rewritten (or another file opened in its place) differs.
+struct FileIdentity {
+  uint64_t dev = 0, ino = 0;
+  int64_t size = -1, changed_ns = 0;
+  bool operator==(const FileIdentity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && changed_ns == o.changed_ns;
+  }
+  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+FileIdentity file_identity(FILE* f);                 // size -1 for no stream
 // Block transfers at an absolute offset of an open stream's file, past its buffer
 // and without moving its position, so that several threads can share one stream
 // (which then must hold no buffered data). read_at returns the bytes read (fewer
 // only at the end of the file), -1 on failure; write_at writes all n or fails.
 int64_t read_at(FILE* f, void* buf, size_t n, int64_t offset);
 bool write_at(FILE* f, const void* buf, size_t n, int64_t offset);
-// Free bytes on a drive (0 = default drive, 1 = A, 2 = B, 3 = C as DOS counts), -1 when the drive is invalid.
+// Free bytes on the file system of a drive's current directory (0 = default drive, 1 = A,
+// 2 = B, 3 = C as DOS counts), -1 when the drive is invalid.
 int64_t disk_free(int dos_drive_number);
 
 // One instance at a time: an exclusive advisory lock (flock) on the file, created when

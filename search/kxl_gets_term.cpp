@@ -697,6 +697,61 @@ int GetTerm(int querynum, int input_indexnum, const char* search_term, int opnum
   return d.run(search_term);
 }
 
+int CheckLoadedSet(const SearchSetData& s, int position) {
+  constexpr int kMismatch = 16, kDamaged = 18;
+  // The codes the dialogs write (the logic, plus 10 for a range) and those of set files
+  // that join alike (21 to 23, 31 to 33); a set after the first is shown and joined
+  // as AND, OR or NOT, and a pair's distance is 1 to 9 words.
+  const int tens = s.SearchType / 10, units = s.SearchType % 10;
+  if (s.SearchType < 0 || tens > 3 || units > 3 || (tens >= 2 && units == 0)) return kMismatch;
+  if (s.Logic < (position > 0 ? 1 : 0) || s.Logic > 3) return kMismatch;
+  if (s.AdjDist < 0 || s.AdjDist > 9) return kMismatch;
+  // Without the level files open (as in no run of the program) nothing more is known.
+  if (DBFile[1] == nullptr || DBFile[2] == nullptr) return 0;
+  if (s.IndexNum < 0 || s.IndexNum >= NumIndexes) return kMismatch;
+  const IndexData& x = Index[s.IndexNum];
+  if (std::strcmp(s.IndexName, x.Name) != 0 || s.DataFieldNum != x.DataFieldNum || s.IndexType != x.Type)
+    return kMismatch;
+  static const char kYears[] = "year_table";
+  bool years = tens >= 1;
+  for (int i = 0; years && i < 10; ++i)
+    years = std::tolower(static_cast<unsigned char>(s.IndexName[i])) == kYears[i];
+  if (years) return 0;   // a span of years takes no postings
+
+  // The set's terms in the index's LV2 chain, as the dialog would have built the set.
+  long b = x.LV2NumBlks, n = x.LV2TopBlkSize;
+  if (b == 0 && n != 0) b = 1;
+  const long terms = (b - 1) * n + x.LV2EndBlkSize;
+  const auto find = [&](const char* term, long& addr, LV2Struct& e) {
+    if (DBFile[2] == nullptr || terms <= 0 || std::fseek(DBFile[2], x.LV2Addr, SEEK_SET) != 0) return false;
+    unsigned char buf[kit::kLV2Size];
+    for (long k = 0; k < terms && std::fread(buf, 1, sizeof buf, DBFile[2]) == sizeof buf; ++k) {
+      e = kit::GetLV2(buf);
+      char t[kTermMax + 1];
+      CopyTerm(t, e.Term);
+      if (std::strcmp(t, term) != 0) continue;
+      addr = x.LV2Addr + k * kit::kLV2Size;
+      return true;
+    }
+    return false;
+  };
+  long addr1 = 0, addr2 = 0;
+  LV2Struct t1, t2;
+  if (!find(s.Term1, addr1, t1) || s.MainAddr != t1.LV1Addr + x.MainOffset) return kMismatch;
+  const bool two = s.AdjDist != 0 || tens >= 1;
+  if (two && !find(s.Term2, addr2, t2)) return kMismatch;
+  if (!ChainHolds(addr1, t1) || (two && !ChainHolds(addr2, t2))) return kDamaged;
+  if (s.AdjDist != 0) {
+    if (s.Count != t1.Count || s.Address2 != t2.LV1Addr || s.Count2 != t2.Count) return kMismatch;
+  } else if (tens >= 1) {
+    if (addr2 < addr1 || s.Count != Postings(t1, t2) || (s.Address2 != 0 && s.Address2 != t2.LV1Addr))
+      return kMismatch;
+  } else if (s.Count != t1.Count) {
+    return kMismatch;
+  }
+  return 0;
+}
+
 void ShowTerm(int termnum, int row, int col, int color) {
   if (termnum < 0 || termnum >= kLV2InfoMax) return;
   char term[kTermMax + 1];

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dosfs.h"
 #include "search/kxlocate.h"
@@ -244,19 +245,25 @@ int LoadSetFile() {
     if (!ReadStamp(in, path, file) || !SamePath(path, DbName[i]) || !SameStamp(disk, file))
       return EndLoad(-2);
   }
-  W_CLEAR(0, 3, 0, 20, 79, static_cast<int16_t>(Color9));
-  ShowMainBox(0);
+  // Every set is read and checked before any is appended: numbers that stay inside
+  // the level files may still be another term's postings, or codes no dialog writes.
   const bool had_sets = NumSets > 0;
-  bool first = true;
-  while (NumSets <= kMaxSets - 1) {
-    SearchSetData& s = SearchSet[NumSets];
+  std::vector<SearchSetData> sets;
+  for (int at = NumSets; at <= kMaxSets - 1; ++at) {
+    SearchSetData s;
     if (!ReadSet(in, s)) break;
     if (std::strlen(s.Term2) >= 4 && SamePath(std::string(s.Term2, 4), "NULL")) s.Term2[0] = '\0';
-    if (had_sets && first) {
+    if (had_sets && sets.empty()) {
       s.Logic = 2;
       s.SearchType = static_cast<int16_t>(2 + s.SearchType / 10 * 10);
     }
-    first = false;
+    if (const int refused = CheckLoadedSet(s, at)) return EndLoad(refused == 18 ? -3 : -2);
+    sets.push_back(s);
+  }
+  W_CLEAR(0, 3, 0, 20, 79, static_cast<int16_t>(Color9));
+  ShowMainBox(0);
+  for (const SearchSetData& s : sets) {
+    SearchSet[NumSets] = s;
     ShowSearchSet(0, NumSets, Color7);
     ++NumSets;
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/dosfs.h"
 #include "platform/process.h"
@@ -147,6 +148,7 @@ void SetFileMenu() {
     const int loaded = LoadSetFile();
     if (loaded == -1) ShowErrorMessage(15, 0);
     if (loaded == -2) ShowErrorMessage(16, 0);
+    if (loaded == -3) ShowErrorMessage(18, 0);
   }
 }
 
@@ -159,13 +161,28 @@ void Quit() {
 
 }  // namespace
 
-void ShowErrorMessage(int err_num, int exitcode) {
-  const char* text = err_num >= 0 && err_num < kNumMessages ? err_messages[err_num] : "";
+namespace {
+void ShowMessageText(const char* text, int exitcode) {
   SHOWSTR(0, 0, static_cast<int16_t>(39 - static_cast<int>(std::strlen(text)) / 2), 0xCF, text);
   BEEP();
   if (exitcode == 1) EndStartup(0);
   STRK_ANY(0, 1, 17, A(Color11));
   SHOWSTR(0, 0, 2, A(Color4), KX_Header);
+}
+
+// The work folder that took no file, named as DOS names it; a long path keeps its end,
+// so that the text stays within the columns the header covers again.
+void ShowNotWritable() {
+  std::string dir = plat::full_path(".");
+  const size_t kRoom = 40;
+  if (dir.size() > kRoom) dir = "..." + dir.substr(dir.size() - kRoom + 3);
+  const std::string text = " CANNOT WRITE WORK FILES IN " + dir + " ";
+  ShowMessageText(text.c_str(), 0);
+}
+}  // namespace
+
+void ShowErrorMessage(int err_num, int exitcode) {
+  ShowMessageText(err_num >= 0 && err_num < kNumMessages ? err_messages[err_num] : "", exitcode);
 }
 
 void ShowMainBox(int page) {
@@ -291,7 +308,10 @@ void MainMenu() {
         }
         FreeRecTag();
         Hits = ExecuteSearch();
-        if (Hits == -1 || Hits == kSearchDamaged) {
+        if (Hits == kSearchNotWritable) {
+          ShowNotWritable();
+          Hits = 0;
+        } else if (Hits == -1 || Hits == kSearchDamaged) {
           ShowErrorMessage(Hits == -1 ? 12 : 18, 0);
           Hits = 0;
         } else if (Hits == 0) {

@@ -7,8 +7,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <vector>
 
+#include "build/common/le.h"
+#include "build/common/vjd.h"
 #include "platform/dosfs.h"
 #include "platform/video.h"
 #include "search/kxlocate.h"
@@ -24,8 +28,8 @@ using sorthits::kEntry;
 
 namespace {
 
-const char Lfile[] = "leftside.vjd";
-const char Rfile[] = "riteside.vjd";
+using sorthits::kLeftFile;
+using sorthits::kRightFile;
 
 // 10 zero bytes and 20 of 0xFF: Fake + 10 is an empty list in place of a missing buffer.
 unsigned char Fake[32];
@@ -78,7 +82,7 @@ size_t ReadLV1(unsigned char* to, size_t bytes) {
 
 // The work file of the set being gathered; a long adjacency pair that sorts its terms
 // through work files of their own creates it anew afterwards.
-const char* WorkFile = Lfile;
+const char* GatherFile = kLeftFile;
 // Set when a file read during the search proves damaged; the search then stops.
 bool Damaged = false;
 constexpr long kYearsDamaged = -2;   // SearchYearTable: the year table is damaged
@@ -120,21 +124,126 @@ bool YearTableFits() {
   return fits;
 }
 
-// The record a posting or year-table entry names must lie within the data file; an
-// entry of zeros (RecLen 0) or of 0xFF bytes (an end marker in the sort) is damage
-// that would otherwise pass as a record and change the count of hits.
-int64_t DataFileSize() { return DBFile[4] == nullptr ? -1 : plat::file_size(DBFile[4]); }
+// db_name.LV1 and the data file as the search (or set) being built found them, one
+// look at each: what the checks below have learnt of them holds while these stay.
+plat::FileIdentity Lv1Seen, VjdSeen;
+void LookAtDatabase() {
+  Lv1Seen = plat::file_identity(DBFile[1]);
+  VjdSeen = plat::file_identity(DBFile[4]);
+}
+
+// Where the records of the open data file begin, one bit for each byte of the file:
+// walked once through the records' headers (a 16-bit entry count, 4 bytes a field
+// entry, then the fields' data) and kept while the same data file stays open, so that
+// the test of a posting is one look-up. A header that cannot be a record ends the walk:
+// no record is known to begin behind it.
+class RecordStarts {
+ public:
+  // Walks the data file again when it is another one, or changed.
+  void Follow(FILE* data, int64_t size) {
+    if (VjdSeen == id_ && size == size_) return;
+    id_ = VjdSeen;
+    Walk(data, size);
+  }
+  bool At(uint32_t off) const { return off < size_ && (bits_[off >> 6] >> (off & 63) & 1) != 0; }
+
+ private:
+  void Walk(FILE* data, int64_t size) {
+    size_ = size;
+    bits_.assign(static_cast<size_t>((size + 63) / 64), 0);
+    std::vector<unsigned char> buf(1 << 20);
+    int64_t buf_at = 0, buf_len = 0;
+    // Bytes [at, at + n) in the buffer, read anew when they are not all there.
+    const auto have = [&](int64_t at, int64_t n) -> const unsigned char* {
+      if (at + n > size) return nullptr;
+      if (at < buf_at || at + n > buf_at + buf_len) {
+        if (static_cast<size_t>(n) > buf.size()) buf.resize(static_cast<size_t>(n));
+        buf_at = at;
+        buf_len = plat::read_at(data, buf.data(), buf.size(), at);
+        if (buf_len < n) return nullptr;
+      }
+      return buf.data() + (at - buf_at);
+    };
+    for (int64_t at = 0; at < size && at <= static_cast<int64_t>(UINT32_MAX);) {
+      const unsigned char* head = have(at, 2);
+      if (head == nullptr) return;
+      const int16_t fields = kit::get16(head);
+      if (fields < 0 || fields > kit::kMaxRecEntries) return;
+      const unsigned char* entries = have(at + 2, 4 * static_cast<int64_t>(fields));
+      if (entries == nullptr && fields > 0) return;
+      int64_t len = 2 + 4 * static_cast<int64_t>(fields);
+      for (int16_t f = 0; f < fields; ++f) {
+        const int16_t field_len = kit::get16(entries + 4 * f + 2);
+        if (field_len < 1) return;
+        len += field_len;
+      }
+      if (at + len > size) return;
+      bits_[static_cast<size_t>(at >> 6)] |= uint64_t{1} << (at & 63);
+      at += len;
+    }
+  }
+  plat::FileIdentity id_;
+  int64_t size_ = -1;
+  std::vector<uint64_t> bits_;
+};
+RecordStarts Starts;
+
+// The record a posting or year-table entry names must begin where a record of the
+// data file begins: an entry of zeros (RecLen 0), of 0xFF bytes (an end marker in the
+// sort) or one byte into a record is damage that would otherwise pass as a record and
+// change the count of hits.
+int64_t DataFileSize() { return DBFile[4] == nullptr ? -1 : VjdSeen.size; }
+// One entry, with the record starts of the data file followed already.
+bool EntrySound(const unsigned char* e, int64_t vjd_size) {
+  const uint16_t rec_len = static_cast<uint16_t>(e[6] | e[7] << 8);
+  const uint32_t off = HitOffset(e);
+  return rec_len >= 2 && static_cast<int64_t>(off) + rec_len <= vjd_size && Starts.At(off);
+}
 bool EntriesSound(const unsigned char* p, size_t entries, int64_t vjd_size) {
   if (vjd_size < 0) return true;   // no data file open: nothing to measure against
-  for (size_t i = 0; i < entries; ++i, p += kEntry) {
-    const uint16_t rec_len = static_cast<uint16_t>(p[6] | p[7] << 8);
-    if (rec_len < 2 || static_cast<int64_t>(HitOffset(p)) + rec_len > vjd_size) return false;
-  }
+  Starts.Follow(DBFile[4], vjd_size);
+  for (size_t i = 0; i < entries; ++i, p += kEntry)
+    if (!EntrySound(p, vjd_size)) return false;
   return true;
 }
 
+// Postings of db_name.LV1 from byte `at`: the database files stay open and unchanged
+// for the whole run, so a stretch of postings found sound is not tested again.
+class SoundPostings {
+ public:
+  bool Test(int64_t at, const unsigned char* p, size_t entries, int64_t vjd_size) {
+    if (Lv1Seen != lv1_ || VjdSeen != vjd_ || vjd_size_ != vjd_size) {
+      lv1_ = Lv1Seen;
+      vjd_ = VjdSeen;
+      vjd_size_ = vjd_size;
+      sound_.clear();
+    }
+    const int64_t end = at + kEntry * static_cast<int64_t>(entries);
+    auto next = sound_.upper_bound(at);
+    if (next != sound_.begin() && std::prev(next)->second >= end) return true;
+    if (!EntriesSound(p, entries, vjd_size)) return false;
+    // Kept as stretches that neither touch nor overlap.
+    int64_t from = at, to = end;
+    auto it = next;
+    if (it != sound_.begin() && std::prev(it)->second >= from) --it;
+    while (it != sound_.end() && it->first <= to) {
+      from = std::min(from, it->first);
+      to = std::max(to, it->second);
+      it = sound_.erase(it);
+    }
+    sound_[from] = to;
+    return true;
+  }
+
+ private:
+  plat::FileIdentity lv1_, vjd_;
+  int64_t vjd_size_ = -1;
+  std::map<int64_t, int64_t> sound_;   // first byte -> byte after the last
+};
+SoundPostings Sound;
+
 bool QueryFitsTheFiles() {
-  const int64_t lv1_size = DBFile[1] == nullptr ? 0 : plat::file_size(DBFile[1]);
+  const int64_t lv1_size = DBFile[1] == nullptr ? 0 : Lv1Seen.size;
   for (int i = 0; i < NumSets; ++i) {
     const SearchSetData& s = SearchSet[i];
     if (IsYearTableSet(s)) {
@@ -157,10 +266,12 @@ int GatherRange(int32_t addr, int32_t count) {
   int bufnum = 0;
   const int64_t vjd_size = DataFileSize();
   if (DBFile[1] != nullptr) std::fseek(DBFile[1], addr, SEEK_SET);
+  int64_t at = addr;
   for (int32_t seg = 0; seg < segments && !Damaged; ++seg) {
     const size_t got = ReadLV1(WB[bufnum], kBlockBytes);
     if (got < static_cast<size_t>(kBlockBytes)) std::memset(WB[bufnum] + got, 0xFF, kBlockBytes - got);
-    if (!EntriesSound(WB[bufnum], got / kEntry, vjd_size)) Damaged = true;
+    if (!Sound.Test(at, WB[bufnum], got / kEntry, vjd_size)) Damaged = true;
+    at += static_cast<int64_t>(got);
     Status(kSorting);
     QWIKSORT(WB[bufnum], kBlockEntries);
     if (bufnum == 2) {
@@ -174,7 +285,7 @@ int GatherRange(int32_t addr, int32_t count) {
     const size_t want = static_cast<size_t>(kEntry) * static_cast<size_t>(remainder);
     const size_t got = ReadLV1(WB[bufnum], want);
     if (got < want) std::memset(WB[bufnum] + got, 0xFF, want - got);
-    if (!EntriesSound(WB[bufnum], got / kEntry, vjd_size)) Damaged = true;
+    if (!Sound.Test(at, WB[bufnum], got / kEntry, vjd_size)) Damaged = true;
     Status(kSorting);
     QWIKSORT(WB[bufnum], static_cast<uint16_t>(remainder));
     ++bufnum;
@@ -199,7 +310,7 @@ int BuildSetList(int setnum) {
 
 // Gathers one set into the work file `name` and sorts it; returns the entry count.
 int32_t GatherSet(int setnum, const char* name) {
-  WorkFile = name;
+  GatherFile = name;
   MAKE_TEMP(name);
   BufMerge(BuildSetList(setnum));
   return MERGE_FILES(WB[0], WB[1], WB[2], WB[3]);
@@ -217,55 +328,40 @@ void BufMerge(int type) {
   MERGE_BUFFERS(WB[0], type >= 2 ? WB[1] : empty, type == 3 ? WB[2] : empty, WB[3]);
 }
 
-namespace {
-
-// Keeps the first entry of each record at the front; the entries behind them stay as
-// they were, as the file's in-place rewrite leaves them.
-long RemoveDupsHeld(std::vector<unsigned char>& list) {
-  int32_t old_rec = -1;
-  long real_hits = 0;
-  for (size_t at = 0; at + kEntry <= list.size(); at += kEntry) {
-    const int32_t rec = static_cast<int32_t>(HitOffset(list.data() + at));
-    if (rec == old_rec) continue;
-    if (at != kEntry * static_cast<size_t>(real_hits)) std::memcpy(list.data() + kEntry * real_hits, list.data() + at, kEntry);
-    old_rec = rec;
-    ++real_hits;
-  }
-  return real_hits;
-}
-
-}  // namespace
-
+// Keeps the first entry of each record at the front, rewriting the file in place from
+// its first repeated record on; the entries behind them stay as they were.
 long RemoveDups() {
-  if (sorthits::Holding()) {
-    std::vector<unsigned char>* list = sorthits::HeldFile(Lfile);
-    return list == nullptr ? 0 : RemoveDupsHeld(*list);
-  }
-  FILE* hit_file = plat::dos_fopen(Lfile, "r+b");
+  sorthits::WorkFile* hit_file = sorthits::OpenWorkFile(kLeftFile);
   if (hit_file == nullptr) return 0;
   int32_t old_rec = -1;
   long real_hits = 0;
-  long read_pos = 0, write_pos = 0;
+  int64_t read_pos = 0, write_pos = 0;
   for (bool last = false; !last;) {
     plat::video_keep_current();   // the screen stays current during a long list
-    std::fseek(hit_file, read_pos, SEEK_SET);
-    const size_t got = std::fread(WB[0], 1, kBlockBytes, hit_file);
-    read_pos = std::ftell(hit_file);
+    const unsigned char* p = nullptr;
+    const size_t got = hit_file->Read(read_pos, kBlockBytes, WB[0], p);
+    read_pos += static_cast<int64_t>(got);
     last = got < static_cast<size_t>(kBlockBytes);
     size_t kept = 0;
     for (size_t at = 0; at + kEntry <= got; at += kEntry) {
-      const int32_t rec = static_cast<int32_t>(HitOffset(WB[0] + at));
+      const int32_t rec = static_cast<int32_t>(HitOffset(p + at));
       if (rec == old_rec) continue;
-      std::memcpy(WB[1] + kept, WB[0] + at, kEntry);
+      // Up to the first repeated record every entry already stands in its place.
+      if (kept == 0 && write_pos == read_pos - static_cast<int64_t>(got - at)) {
+        write_pos += kEntry;
+        old_rec = rec;
+        ++real_hits;
+        continue;
+      }
+      std::memcpy(WB[1] + kept, p + at, kEntry);
       kept += kEntry;
       old_rec = rec;
       ++real_hits;
     }
-    std::fseek(hit_file, write_pos, SEEK_SET);
-    if (kept > 0) std::fwrite(WB[1], 1, kept, hit_file);
-    write_pos = std::ftell(hit_file);
+    hit_file->Write(write_pos, WB[1], kept);
+    write_pos += static_cast<int64_t>(kept);
   }
-  std::fclose(hit_file);
+  sorthits::CloseWorkFile(hit_file);
   return real_hits;
 }
 
@@ -278,6 +374,7 @@ int64_t QueryPostings() {
 }
 
 long ExecuteSearch() {
+  LookAtDatabase();
   sorthits::HoldWorkFiles(QueryPostings());
   for (int i = 0; i < Buffers && i < 4; ++i) std::memset(WB[i] + kBlockBytes, 0xFF, kBufferMarkBytes);
   std::memset(Fake, 0, 10);
@@ -295,23 +392,30 @@ long ExecuteSearch() {
     if (!room) {
       Hits = -1;
     } else {
-      Hits = GatherSet(0, Lfile);
+      Hits = GatherSet(0, kLeftFile);
       ShowSearchSet(0, 0, Color7);
-      if (Damaged) room = false;
+      const auto stopped = [] { return Damaged || sorthits::Fault() != sorthits::WorkFault::kNone; };
+      if (stopped()) room = false;
       if (NumSets > 1) Status(kSearching);
       for (int setnum = 1; setnum < NumSets && room; ++setnum) {
         if (!(room = DiskCheck())) break;
         ShowSearchSet(0, setnum, Color8 + 128);
-        GatherSet(setnum, Rfile);
-        if (Damaged) break;
+        GatherSet(setnum, kRightFile);
+        if (stopped()) break;
         Status(kMerging);
         if (JoinFn join = JoinOf(SearchSet[setnum].SearchType)) Hits = join(WB[0], WB[1], WB[2], WB[3]);
         ShowSearchSet(0, setnum, Color7);
+        if (stopped()) break;
       }
       Hits = Damaged ? kSearchDamaged : room ? RemoveDups() : -1;
     }
   }
   sorthits::WriteWorkFiles();
+  // A work file that could not be written ends the search without a count: a write that
+  // failed for room as too little disk space, a folder that takes no file as such. It
+  // also comes before damage, which a short work file may only seem to be.
+  if (sorthits::Fault() == sorthits::WorkFault::kNoRoom) Hits = -1;
+  if (sorthits::Fault() == sorthits::WorkFault::kNotWritable) Hits = kSearchNotWritable;
   W_CLEAR(0, 20, 32, 20, 51, static_cast<int16_t>(Color9));
   return Hits;
 }
@@ -339,13 +443,17 @@ void AddToList(long& off0, const unsigned char* entry) {
 // into.
 class PostingList {
  public:
-  PostingList(unsigned char* buf, long entries) : buf_(buf), end_(kEntry * entries) {}
+  PostingList(unsigned char* buf, long entries) : buf_(buf), data_(buf), end_(kEntry * entries) {}
   PostingList(unsigned char* buf, FILE* file, int64_t pos, int64_t entries)
-      : buf_(buf), file_(file), pos_(pos), left_(entries) {
+      : buf_(buf), data_(buf), file_(file), pos_(pos), left_(entries) {
+    Refill();
+  }
+  PostingList(unsigned char* buf, sorthits::WorkFile* work, int64_t entries)
+      : buf_(buf), data_(buf), work_(work), left_(entries) {
     Refill();
   }
   bool More() const { return at_ < end_; }
-  const unsigned char* Cur() const { return buf_ + at_; }
+  const unsigned char* Cur() const { return data_ + at_; }
   uint32_t Rec() const { return HitOffset(Cur()); }
   unsigned Word() const { return HitWord(Cur()); }
   bool InRecord(uint32_t rec) const { return More() && Rec() == rec; }
@@ -358,20 +466,30 @@ class PostingList {
   // A damaged window ends the list.
   void Refill() {
     at_ = end_ = 0;
-    if (file_ == nullptr || left_ <= 0) return;
+    if ((file_ == nullptr && work_ == nullptr) || left_ <= 0) return;
     const int64_t want = left_ < kBlockEntries ? left_ : kBlockEntries;
-    std::fseek(file_, static_cast<long>(pos_), SEEK_SET);
-    const size_t got = std::fread(buf_, kEntry, static_cast<size_t>(want), file_);
+    size_t got = 0;
+    if (work_ != nullptr) {
+      got = work_->Read(pos_, static_cast<size_t>(kEntry * want), buf_, data_) / kEntry;
+    } else {
+      std::fseek(file_, static_cast<long>(pos_), SEEK_SET);
+      got = std::fread(buf_, kEntry, static_cast<size_t>(want), file_);
+      data_ = buf_;
+    }
+    const bool sound = work_ != nullptr ? EntriesSound(data_, got, DataFileSize())
+                                        : Sound.Test(pos_, data_, got, DataFileSize());
     pos_ += kEntry * static_cast<int64_t>(got);
     left_ = got < static_cast<size_t>(want) ? 0 : left_ - want;
     end_ = kEntry * static_cast<long>(got);
-    if (!EntriesSound(buf_, got, DataFileSize())) {
+    if (!sound) {
       Damaged = true;
       left_ = end_ = 0;
     }
   }
   unsigned char* buf_;
+  const unsigned char* data_;
   FILE* file_ = nullptr;
+  sorthits::WorkFile* work_ = nullptr;
   int64_t pos_ = 0, left_ = 0;
   long at_ = 0, end_ = 0;
 };
@@ -390,6 +508,7 @@ bool StoredInOrder(unsigned char* buf, int32_t addr, int32_t count) {
 }  // namespace
 
 long AdjacencySearch(int s_num) {
+  LookAtDatabase();
   const SearchSetData& s = SearchSet[s_num];
   const int32_t count[2] = {s.Count < 0 ? 0 : s.Count, s.Count2 < 0 ? 0 : s.Count2};
   const int32_t addr[2] = {s.MainAddr, s.Address2};
@@ -405,24 +524,25 @@ long AdjacencySearch(int s_num) {
     MERGE_FILES(WB[0], WB[1], WB[2], WB[3]);
     sorted_apart[t] = true;
   }
-  if (sorted_apart[0] || sorted_apart[1]) MAKE_TEMP(WorkFile);
+  if (sorted_apart[0] || sorted_apart[1]) MAKE_TEMP(GatherFile);
 
-  FILE* term_file[2] = {nullptr, nullptr};
+  sorthits::WorkFile* term_file[2] = {nullptr, nullptr};
   Status(kSorting);
   for (int t = 0; t < 2; ++t) {
     if (count[t] > kBlockEntries) {
-      term_file[t] = sorted_apart[t] ? sorthits::OpenWorkFile(kTermFile[t]) : DBFile[1];
+      if (sorted_apart[t]) term_file[t] = sorthits::OpenWorkFile(kTermFile[t]);
       continue;
     }
     std::memset(buf[t], 0xFF, kBlockBytes);
     if (DBFile[1] != nullptr) std::fseek(DBFile[1], addr[t], SEEK_SET);
     const size_t got = ReadLV1(buf[t], static_cast<size_t>(kEntry) * static_cast<size_t>(count[t]));
-    if (!EntriesSound(buf[t], got / kEntry, DataFileSize())) Damaged = true;
+    if (!Sound.Test(addr[t], buf[t], got / kEntry, DataFileSize())) Damaged = true;
     if (count[t] > 0) QWIKSORT(buf[t], static_cast<uint16_t>(count[t]));
   }
   auto make_list = [&](int t) {
     if (count[t] <= kBlockEntries) return PostingList(buf[t], count[t]);
-    return PostingList(buf[t], term_file[t], sorted_apart[t] ? 0 : addr[t], count[t]);
+    if (sorted_apart[t]) return PostingList(buf[t], term_file[t], count[t]);
+    return PostingList(buf[t], DBFile[1], addr[t], count[t]);
   };
   PostingList list1 = make_list(0), list2 = make_list(1);
 
@@ -470,13 +590,14 @@ long AdjacencySearch(int s_num) {
   std::memset(WB[0] + off0, 0xFF, kBufferMarkBytes);
   for (int t = 0; t < 2; ++t) {
     if (!sorted_apart[t]) continue;
-    if (term_file[t] != nullptr) std::fclose(term_file[t]);
+    sorthits::CloseWorkFile(term_file[t]);
     sorthits::RemoveWorkFile(kTermFile[t]);
   }
   return real_hits;
 }
 
 long SearchYearTable(int s_num) {
+  LookAtDatabase();
   const SearchSetData& s = SearchSet[s_num];
   FILE* fp_years = plat::dos_fopen(YearFile, "rb");
   if (fp_years == nullptr) {
@@ -499,17 +620,18 @@ long SearchYearTable(int s_num) {
   std::vector<unsigned char> year_buffer(static_cast<size_t>(kEntry + h.numyears));
   const int64_t vjd_size = DataFileSize();
   long year_hits = 0, off0 = 0;
-  // With the data file open its records are followed too: they lie back to back from
-  // offset 0, so each entry begins where the one before ended and the last ends with
-  // the file; a year table of another database breaks that chain.
+  // Each entry names a record of the data file, after the entry before: a table made
+  // from a field that the last records lack, or before records were appended, covers
+  // fewer records than the data file holds and is sound all the same.
   int64_t next_record = 0;
   bool sound = true;
+  if (vjd_size >= 0) Starts.Follow(DBFile[4], vjd_size);
   for (int16_t r = 0; r < h.numrecs && sound; ++r) {
     if (std::fread(year_buffer.data(), 1, year_buffer.size(), fp_years) != year_buffer.size()) break;
     const unsigned char* e = year_buffer.data();
     sound = std::all_of(year_buffer.begin() + kEntry, year_buffer.end(),
                         [](unsigned char c) { return c == '*' || c == '.'; }) &&
-            EntriesSound(e, 1, vjd_size) && (vjd_size < 0 || HitOffset(e) == next_record);
+            (vjd_size < 0 || EntrySound(e, vjd_size)) && HitOffset(e) >= next_record;
     next_record = HitOffset(e) + static_cast<int64_t>(e[6] | e[7] << 8);
     if (!sound) break;
     bool all = true;
@@ -524,6 +646,6 @@ long SearchYearTable(int s_num) {
   }
   std::memset(WB[0] + off0, 0xFF, kBufferMarkBytes);
   std::fclose(fp_years);
-  if (!sound || (vjd_size >= 0 && next_record != vjd_size)) return kYearsDamaged;
+  if (!sound) return kYearsDamaged;
   return year_hits;
 }

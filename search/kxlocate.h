@@ -136,7 +136,7 @@ void ShowFieldName(int row, int field_num, int color, int offset);
 // ---- Search-set files ---------------------------------------------------------------
 extern const char SetLabel[];                       // "KXLOCATE SEARCH SET FILE"
 int SaveSetFile();                                  // 1 written, 0 not
-int LoadSetFile();                                  // 2 loaded, 0 cancelled, -1 not a set file, -2 stamps differ
+int LoadSetFile();   // 2 loaded, 0 cancelled, -1 not a set file, -2 stamps or sets differ, -3 damaged chain
 
 // ---- KXL_GETS: query dialogs and editor ------------------------------------------------
 int GetSearchSet(int querynum, int input_indexnum, const char* input_term, int input_opnum);
@@ -144,13 +144,18 @@ int GetLogic(int opnum);
 int GetIndex(int querynum, int input_indexnum, const char* input_term, int logic_op);
 int GetAdjDist(int input_dist);
 int GetTerm(int querynum, int input_indexnum, const char* search_term, int opnum);
+// A set read from a set file, checked as the term dialog checks a chosen term: 0 when
+// it is the one the dialogs would build from its terms at place `position` of the
+// query, 16 when it is not this database's, 18 when the database's own chain is broken.
+int CheckLoadedSet(const SearchSetData& s, int position);
 void ShowTerm(int termnum, int row, int col, int color);
 void ShowGetTermMenu();
 void EditQuery();
 
 // ---- KXL_SRCH: search engine, adjacency and year-table sets ------------------------------
-long ExecuteSearch();                               // hits, -1 too little disk space, kSearchDamaged
+long ExecuteSearch();                               // hits, -1 too little disk space, kSearchDamaged, kSearchNotWritable
 constexpr long kSearchDamaged = -2;                 // a count or address lies outside its database file
+constexpr long kSearchNotWritable = -3;             // the work folder takes no file
 long AdjacencySearch(int s_num);
 long SearchYearTable(int s_num);
 

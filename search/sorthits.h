@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 namespace sorthits {
 
@@ -33,32 +32,56 @@ inline uint64_t SortKey(const unsigned char* e) {
 // An end marker has 0xFFFF in the high half of its VjdOffset; nothing else is looked at.
 inline bool IsEndMarker(const unsigned char* e) { return e[2] == 0xFF && e[3] == 0xFF; }
 
-// ---- Work files held in memory for one search (sorthits_held.cpp) ------------------
-// While held, the routines keep leftside.vjd, riteside.vjd, hits.vjd and merged.txt in
-// memory with the bytes the files would have; WriteWorkFiles writes (or removes) each
-// changed file once. A query of more postings than the limit goes through the disk.
+// ---- Work files --------------------------------------------------------------------
+// The sort, the run merge and the joins read and write their files through this
+// interface, with two backings: held in memory for one search (written to the disk
+// once when the search ends) or on disk. Every write, truncation, removal and rename
+// of a work file and its check are made here; the first failure of a search is kept.
+class WorkFile {
+ public:
+  virtual ~WorkFile() = default;
+  virtual int64_t Size() const = 0;
+  // Up to n bytes from `at` (fewer at the end): a held file hands out its own bytes,
+  // one on disk reads at most one block into `buf`. `p` points at them.
+  virtual size_t Read(int64_t at, size_t n, unsigned char* buf, const unsigned char*& p) = 0;
+  virtual void Append(const unsigned char* p, size_t n) = 0;
+  virtual void Write(int64_t at, const unsigned char* p, size_t n) = 0;
+  // Room for up to n more bytes at the end, filled and then handed back with Keep: a
+  // held file lends its own bytes, one on disk the caller's buffer of n bytes.
+  virtual unsigned char* Room(size_t n, unsigned char* buf) = 0;
+  virtual void Keep(const unsigned char* room, size_t used) = 0;
+  // What the routines that wrote the file know of its order: the whole file, and each
+  // stretch of 24000 entries that the run merge reads as one run, in VjdOffset order.
+  bool ordered = false;
+  bool runs_ordered = false;
+};
+
+enum class WorkFault { kNone, kNoRoom, kNotWritable };
+// The first failure since the search began: kNoRoom for a write, truncation or rename
+// that failed, kNotWritable for a work file that could not be created at all.
+WorkFault Fault();
+// The work files by name (any case). Create empties or makes one; Open gives an
+// existing one (nullptr when there is none); Close ends its use for now.
+WorkFile* CreateWorkFile(const char* name);
+WorkFile* OpenWorkFile(const char* name);
+void CloseWorkFile(WorkFile*& f);
+void RemoveWorkFile(const char* name);
+// `to` removed and `from` renamed to it.
+void ReplaceWorkFile(const char* from, const char* to);
+
+// A search holds its work files in memory up to a limit of postings; more go through
+// the disk. WriteWorkFiles leaves the files on the disk as the search made them (each
+// changed held file written or removed once) and ends the holding.
 bool HoldWorkFiles(int64_t entries);   // true when the files are held from now on
-void WriteWorkFiles();                 // the files as the search leaves them; holding ends
+void WriteWorkFiles();
 bool Holding();
 void SetHoldLimit(int64_t entries);    // postings of one query held in memory (tests)
-// The bytes of a held work file for change, nullptr when the file does not exist.
-std::vector<unsigned char>* HeldFile(const char* name);
-// A work file that the routines made, opened "rb" to be read as a file (a held one is
-// written first), and a work file removed, held or not.
-FILE* OpenWorkFile(const char* name);
-void RemoveWorkFile(const char* name);
 
-// The held forms of the routines, called by them while the files are held.
-enum class JoinKind { kAnd, kOr, kNot, kAdj };
-void HeldMakeTemp(const char* name);
-void HeldMergeBuffers(const char* name, const unsigned char* first, const unsigned char* second,
-                      const unsigned char* third);
-int32_t HeldMergeFiles(const char* name, const char* pass_file);
-// `to` removed and `from` renamed to it.
-void HeldReplace(const char* from, const char* to);
-// Joins input 1 with input 2 into `out_name`, which then replaces `result_name`.
-int32_t HeldJoin(JoinKind kind, const char* in1_name, const char* in2_name, const char* out_name,
-                 const char* result_name, int distance);
+// The names of the work files, for every routine that opens one.
+extern const char kLeftFile[];    // leftside.vjd: the result so far
+extern const char kRightFile[];   // riteside.vjd: the set being joined
+extern const char kHitFile[];     // hits.vjd: a join's output
+extern const char kPassFile[];    // merged.txt: the other file of the run merge
 
 }  // namespace sorthits
 

@@ -157,6 +157,24 @@ TEST_F(DosFs, DiskFreeIsTheFull64BitCount) {
   }
 }
 
+// Work files go to the current directory, which may lie on a file system of its own
+// below the drive's root (a small /tmp, a USB stick): that one is measured.
+TEST_F(DosFs, DiskFreeIsThatOfTheCurrentDirectory) {
+  const int64_t kSmall = 1 << 20;
+  kxtest::MakeDirs(c_.file("SMALL"));
+  {
+    kxtest::TestMount small(c_.file("SMALL"), kxtest::TestMount::kSmallDisk, kSmall);
+    ASSERT_TRUE(small.ok()) << small.error();
+    const int64_t above = plat::disk_free(3);
+    ASSERT_GT(above, kSmall) << "the temp folder's own disk is nearly full";
+    ASSERT_TRUE(plat::change_dir("C:\\SMALL"));
+    EXPECT_LE(plat::disk_free(3), kSmall);
+    EXPECT_LE(plat::disk_free(0), kSmall);   // C is the current drive
+    ASSERT_TRUE(plat::change_dir("C:\\"));
+    EXPECT_GT(plat::disk_free(3), kSmall);
+  }
+}
+
 TEST_F(DosFs, ChangeDirAndDrive) {
   kxtest::MakeDirs(d_.file("Db"));
   EXPECT_TRUE(plat::change_dir("kxforge"));

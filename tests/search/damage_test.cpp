@@ -167,7 +167,7 @@ class DamageTest : public ::testing::Test {
 
   // The records of the sound database holding `term` in index `index_name`.
   static int RightHits(const std::string& index_name, const std::string& term) {
-    if (Trim(index_name) == "year_table") return static_cast<int>(kRecords.size());
+    if (Trim(index_name) == "year_table") return year_records_;
     const int index = db_->index_of(Trim(index_name));
     if (index < 0) return 0;
     const kxfix::TermRange t = db_->Find(index, Trim(term));
@@ -257,7 +257,9 @@ class DamageTest : public ::testing::Test {
   static DbFiles* files_;
   static DbFiles* other_files_;
   static bool built_;
+  static int year_records_;   // the records the year table holds, all with 1990 and 1991
 };
+int DamageTest::year_records_ = static_cast<int>(kRecords.size());
 kxfix::TestDb* DamageTest::db_ = nullptr;
 kxfix::TestDb* DamageTest::other_ = nullptr;
 DbFiles* DamageTest::files_ = nullptr;
@@ -343,6 +345,44 @@ TEST_F(DamageTest, CountAndAddressFields) {
         b.replace(at, b.find(' ', at) - at, value);
       });
     }
+  }
+}
+
+// A posting that lies within the data file but not at a record's start used to be
+// counted, listed as no displayable data and shown as an empty record.
+TEST_F(DamageTest, PostingsThatPointIntoARecord) {
+  const kxfix::TermRange heron = db_->Find(db_->index_of("NOTES"), "heron");
+  const std::vector<uint16_t> lens = db_->RecordLengths();
+  const size_t third = static_cast<size_t>(heron.lv1_addr) + 8 * 2;   // the posting of record 2
+  for (uint32_t into : {1u, lens[2] / 2u}) {
+    const Outcome o = Run(std::to_string(into) + " bytes into the record", "DB.LV1", [&](std::string& b) {
+      const uint32_t off = Get32(b, third) + into;
+      for (int k = 0; k < 4; ++k) b[third + static_cast<size_t>(k)] = static_cast<char>(off >> (8 * k));
+    });
+    EXPECT_TRUE(o.damage_message) << into;
+  }
+}
+
+// A year table of the first records only, as one made from a field that the last
+// records lack or before records were appended, is sound; an entry past the data
+// file or into a record is not.
+TEST_F(DamageTest, AYearTableOfTheFirstRecords) {
+  year_records_ = 4;
+  const Outcome first = Run("a table of the first four records", "DB.YRS", [](std::string& b) {
+    b[0] = 4;
+    b[1] = 0;
+    b.resize(6 + 10 * 4);
+  }, true);
+  year_records_ = static_cast<int>(kRecords.size());
+  EXPECT_FALSE(first.damage_message);
+  EXPECT_EQ(first.hits, 4);
+  const uint32_t vjd_size = static_cast<uint32_t>(files_->bytes("DB.VJD").size());
+  const std::vector<int32_t> offs = db_->RecordOffsets();
+  for (uint32_t off : {vjd_size, static_cast<uint32_t>(offs[5]) + 1, static_cast<uint32_t>(offs[3]) + 2}) {
+    const Outcome o = Run("the last entry at " + std::to_string(off), "DB.YRS", [off](std::string& b) {
+      for (int k = 0; k < 4; ++k) b[6 + 10 * 5 + static_cast<size_t>(k)] = static_cast<char>(off >> (8 * k));
+    }, true);
+    EXPECT_TRUE(o.damage_message) << off;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "kxl_test_env.h"
@@ -13,6 +14,7 @@
 #include "platform/headless.h"
 #include "search/kxl_main.h"
 #include "search/kxlocate.h"
+#include "test_support.h"
 
 namespace {
 
@@ -245,6 +247,44 @@ TEST_F(MenuTest, SearchWithoutDiskSpaceKeepsSearchLit) {
   plat::set_free_space_hook(nullptr);
   EXPECT_EQ(Hits, 0);
   EXPECT_EQ(Lit(), 1);
+}
+
+// A work folder that fills up (a file-size limit) or takes no file at all (a
+// read-only mount): the search ends with its message, no hits and Search lit.
+TEST_F(MenuTest, SearchIntoAFolderThatTakesNoWrites) {
+  const std::string work = kxltest::Db().root() + "/WORK";
+  kxtest::MakeDirs(work);
+  const std::string not_writable = " CANNOT WRITE WORK FILES IN C:\\WORK ";
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "full");
+    const std::string message = read_only ? not_writable : " NOT ENOUGH DISK SPACE TO RUN SEARCH ";
+    for (const bool whole_round : {false, true}) {
+      NumSets = 1;
+      RealSet(0, "NOTES", "heron", 0);
+      ASSERT_TRUE(plat::change_dir("C:\\WORK"));   // after the set, which enters C:\KXFORGE
+      Hits = 0;
+      std::unique_ptr<kxtest::TestMount> mount;
+      std::unique_ptr<kxtest::FileSizeLimit> limit;
+      if (read_only) {
+        mount = std::make_unique<kxtest::TestMount>(work, kxtest::TestMount::kReadOnly);
+        ASSERT_TRUE(mount->ok()) << mount->error();
+      } else {
+        limit = std::make_unique<kxtest::FileSizeLimit>(8);
+      }
+      h.key('s');
+      if (whole_round) h.key(' ');
+      EXPECT_FALSE(RunMenu());
+      limit.reset();
+      mount.reset();
+      if (!whole_round) {
+        EXPECT_EQ(Message(message), message);
+      } else {
+        EXPECT_EQ(Hits, 0);
+        EXPECT_EQ(Lit(), 1);
+      }
+    }
+  }
+  ASSERT_TRUE(plat::change_dir("C:\\KXFORGE"));
 }
 
 TEST_F(MenuTest, EditForgetsTheHitsAndLightsSearch) {

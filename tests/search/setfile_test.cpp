@@ -7,12 +7,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "search/kxlocate.h"
+#include "kxl_test_env.h"
 #include "test_support.h"
 
 namespace {
@@ -272,6 +274,91 @@ TEST_F(SetFiles, ANameThatCannotBeOpenedIsAskedForAgain) {
   h.key(13).key(13).key(' ').key(27);
   EXPECT_EQ(SaveSetFile(), 0);
   EXPECT_EQ(h.steps_left(), 0u) << "the name prompt came back after the message";
+}
+
+// ---- Sets checked against the database they are loaded into -------------------------------
+
+// The fixture's database started as the program starts it: a set whose numbers stay
+// inside the level files must still be the set its terms give, with codes the dialogs
+// write, or the whole file is refused.
+class LoadedSets : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(kxltest::Start({"DB", "C"}), -1); }
+  void TearDown() override { kxltest::Finish(); }
+
+  static SearchSetData TermSet(const kxfix::TermRange& t, int logic) {
+    const int n = kxltest::Db().index_of("NOTES");
+    SearchSetData s = Set("NOTES", n, t.term.c_str(), "", '3', logic, t.count, 0, t.lv1_addr, 0, logic, 0);
+    s.DataFieldNum = Index[n].DataFieldNum;
+    return s;
+  }
+  static std::string Line(const SearchSetData& s) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "\"%s\" %d %d \"%s\" \"%s\" %c %d %ld %ld %ld %ld %d %d \r\n", s.IndexName,
+                  s.IndexNum, s.DataFieldNum, s.Term1, s.Term2[0] ? s.Term2 : "NULL", s.IndexType, s.SearchType,
+                  static_cast<long>(s.Count), static_cast<long>(s.Count2), static_cast<long>(s.MainAddr),
+                  static_cast<long>(s.Address2), s.Logic, s.AdjDist);
+    return buf;
+  }
+};
+
+TEST_F(LoadedSets, ASetThatIsNotItsTermsIsRefused) {
+  kxfix::TestDb& db = kxltest::Db();
+  const int notes = db.index_of("NOTES");
+  const kxfix::TermRange heron = db.Find(notes, "heron"), grey = db.Find(notes, "grey");
+  ASSERT_GT(heron.count, 0);
+  ASSERT_GT(grey.count, 0);
+  const SearchSetData first = TermSet(heron, 0), second = TermSet(grey, 2);
+  SearchSet[0] = first;
+  SearchSet[1] = second;
+  NumSets = 2;
+  {
+    Headless h;
+    h.key(13);
+    ASSERT_EQ(SaveSetFile(), 1);
+  }
+  std::string host;
+  ASSERT_TRUE(plat::resolve(SetName, host)) << SetName;
+  const std::string saved = kxtest::ReadFile(host);
+  size_t stamps = 0;
+  for (int line = 0; line < 5; ++line) stamps = saved.find('\n', stamps) + 1;
+  ASSERT_EQ(saved.substr(stamps), Line(first) + Line(second)) << "the lines written as the program writes them";
+  const int64_t lv1_left = (plat::file_size(DBFile[1]) - grey.lv1_addr) / 8;
+
+  const struct {
+    const char* what;
+    std::function<void(SearchSetData&)> change;
+  } cases[] = {
+      {"another term's address", [&](SearchSetData& s) { s.MainAddr = heron.lv1_addr; }},
+      {"one posting more", [](SearchSetData& s) { ++s.Count; }},
+      {"every posting to the end of the file", [&](SearchSetData& s) { s.Count = static_cast<int32_t>(lv1_left); }},
+      {"logic 0 after the first set", [](SearchSetData& s) { s.Logic = 0; }},
+      {"logic -1", [](SearchSetData& s) { s.Logic = -1; }},
+      {"logic 7", [](SearchSetData& s) { s.Logic = 7; }},
+      {"search code -1", [](SearchSetData& s) { s.SearchType = -1; }},
+      {"search code 7", [](SearchSetData& s) { s.SearchType = 7; }},
+      {"distance 10", [](SearchSetData& s) { s.AdjDist = 10; }},
+      {"distance -1", [](SearchSetData& s) { s.AdjDist = -1; }},
+      {"another index", [](SearchSetData& s) { s.IndexNum = static_cast<int16_t>(s.IndexNum == 0 ? 1 : 0); }},
+  };
+  for (const auto& c : cases) {
+    SearchSetData bad = second;
+    c.change(bad);
+    kxtest::WriteFile(host, saved.substr(0, stamps) + Line(first) + Line(bad));
+    NumSets = 0;
+    Headless h;
+    h.keys("SE").key(13);
+    EXPECT_EQ(LoadSetFile(), -2) << c.what;
+    EXPECT_EQ(NumSets, 0) << c.what << ": nothing appended";
+  }
+  kxtest::WriteFile(host, saved);
+  NumSets = 0;
+  Headless h;
+  h.keys("SE").key(13);
+  EXPECT_EQ(LoadSetFile(), 2);
+  ASSERT_EQ(NumSets, 2);
+  EXPECT_EQ(SearchSet[1].MainAddr, grey.lv1_addr);
+  EXPECT_EQ(SearchSet[1].Count, grey.count);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ namespace {
 
 // The search for a word that stands kWords times in each of kRecords records reads
 // millions of postings, which the kit builds in a second or so; two such sets take
-// the search past what it holds in memory, to its work files on disk. The output
+// the search past what it holds in memory, to its work files on disk, and eight of
+// them joined keep it at work well past the 50 ms after which the screen is shown
+// on a loaded machine too. The output
 // writes kOutRecords short records.
 constexpr int kRecords = 5000, kWords = 1000, kOutRecords = 3000;
 
@@ -134,13 +136,23 @@ TEST_F(WorkTerminal, SearchStatusShowsWhileItRuns) {
   kxtest::TmuxPane t(tmux_, 80, 25, {kxtest::BinPath("kxlocate"), "DB", "C"}, {"KX_DRIVES=" + big_->drive_map()},
                      big_->kit_dir());
   ASSERT_TRUE(t.ok());
-  ASSERT_TRUE(AddAndSearch(t, "NOTES", "salt", "SALT", static_cast<long>(kRecords) * kWords, 2)) << t.Text();
-  const bool status = t.WaitFor([&] {
+  // The pane's text is read by polling, which a loaded machine can make slower than
+  // the search; what the program sent to the terminal is recorded as well, and a
+  // status that was presented at any moment of the search is found in it.
+  kxtest::TempDir rec;
+  ASSERT_TRUE(t.Record(rec.file("sent")));
+  ASSERT_TRUE(AddAndSearch(t, "NOTES", "salt", "SALT", static_cast<long>(kRecords) * kWords, 8)) << t.Text();
+  bool seen = false;
+  const bool hits = t.WaitFor([&] {
     const std::string s = Cells(t.Text(), 20, 32, 17);
-    return s == " ** SEARCHING ** " || s == " *** SORTING *** " || s == " *** MERGING *** ";
+    seen = seen || s == " ** SEARCHING ** " || s == " *** SORTING *** " || s == " *** MERGING *** ";
+    return t.Text().find("HITS:      " + std::to_string(kRecords)) != std::string::npos;
   });
+  EXPECT_TRUE(hits) << t.Text();
+  const std::string sent = kxtest::ReadFile(rec.file("sent"));
+  const bool status = seen || sent.find("SEARCHING") != std::string::npos ||
+                      sent.find("SORTING") != std::string::npos || sent.find("MERGING") != std::string::npos;
   EXPECT_TRUE(status) << "no status while the search ran\n" << t.Text();
-  EXPECT_TRUE(t.WaitForText("HITS:      " + std::to_string(kRecords))) << t.Text();
 }
 
 // Nor did an output's record count: the printer here takes the lines slowly, so

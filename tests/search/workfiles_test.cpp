@@ -11,6 +11,7 @@
 #include "engine_support.h"
 #include "platform/dosfs_extra.h"
 #include "search/sorthits.h"
+#include "test_support.h"
 
 namespace {
 
@@ -218,6 +219,48 @@ TEST_F(WorkFilesTest, ASearchStoppedForDiskSpaceLeavesTheSameFiles) {
     EXPECT_EQ(disk.hits, -1);
     EXPECT_EQ(held.hits, -1);
     EXPECT_EQ(held.files, disk.files);
+  }
+}
+
+// A work folder whose writes fail: a file-size limit stands for a full disk, a read-only
+// mount for a folder that takes no file at all. Held or on disk, a small query or one
+// over the held limit, a pair whose long term is sorted into a work file of its own:
+// the search ends without a count, whatever step's write failed.
+TEST_F(WorkFilesTest, WritesThatFailEndTheSearchWithoutACount) {
+  const struct {
+    const char* name;
+    std::vector<SearchSetData> sets;
+    int64_t hold_limit;
+    long long file_limit;   // bytes, below what the search writes
+  } queries[] = {
+      {"small, held", {Set(0, 0)}, 8000000, 100},
+      {"small, on disk", {Set(0, 0)}, 0, 100},
+      {"over the held limit, joined", {Set(3, 0), Set(1, 1)}, 1000, 300000},
+      {"two passes and a join, held", {Set(3, 0), Set(1, 1)}, 8000000, 100000},
+      {"a pair sorted apart, on disk", {Pair(4, 1, 3, 0), Set(6, 2)}, 0, 100000},
+      {"a pair sorted apart, held", {Pair(4, 1, 3, 0), Set(6, 2)}, 8000000, 100},
+  };
+  for (const auto& q : queries) {
+    SCOPED_TRACE(q.name);
+    Stale();
+    sorthits::SetHoldLimit(q.hold_limit);
+    SetQuery(q.sets);
+    {
+      kxtest::FileSizeLimit full(q.file_limit);
+      EXPECT_EQ(ExecuteSearch(), -1);
+    }
+    EXPECT_FALSE(sorthits::Holding());
+    Stale();
+    SetQuery(q.sets);
+    {
+      kxtest::TestMount read_only(dir_.path(), kxtest::TestMount::kReadOnly);
+      ASSERT_TRUE(read_only.ok()) << read_only.error();
+      EXPECT_EQ(ExecuteSearch(), kSearchNotWritable);
+    }
+    // The same query where it can write: the faults did not come from the query.
+    Stale();
+    SetQuery(q.sets);
+    EXPECT_GT(ExecuteSearch(), 0);
   }
 }
 

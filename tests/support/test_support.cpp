@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +39,47 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+TestMount::TestMount(const std::string& folder, Kind kind, long long bytes) : folder_(folder) {
+  int rc = 0;
+  if (kind == kSmallDisk) {
+    const std::string size = "size=" + std::to_string(bytes);
+    rc = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str());
+  } else {
+    rc = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr);
+    if (rc == 0) {
+      mounted_ = true;
+      rc = ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr);
+    }
+  }
+  if (rc == 0) {
+    mounted_ = true;
+    return;
+  }
+  error_ = std::string("cannot mount over ") + folder + ": " + std::strerror(errno) +
+           "; run the tests as root (sudo make test), as CI does";
+}
+
+TestMount::~TestMount() {
+  if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+FileSizeLimit::FileSizeLimit(long long bytes) {
+  struct rlimit lim;
+  ::getrlimit(RLIMIT_FSIZE, &lim);
+  old_soft_ = lim.rlim_cur;
+  lim.rlim_cur = static_cast<rlim_t>(bytes);
+  old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &lim);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  struct rlimit lim;
+  ::getrlimit(RLIMIT_FSIZE, &lim);
+  lim.rlim_cur = static_cast<rlim_t>(old_soft_);
+  ::setrlimit(RLIMIT_FSIZE, &lim);
+  std::signal(SIGXFSZ, old_handler_);
 }
 
 std::string ReadFile(const std::string& host_path) {

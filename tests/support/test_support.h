@@ -20,6 +20,39 @@ class TempDir {
   std::string path_;
 };
 
+// A folder made to fail writes for a test, undone when it goes: a small tmpfs (a disk
+// that fills up) or a read-only bind mount of the folder over itself. Mounting needs
+// root, as CI runs the tests; when it fails, error() says what to run instead, and
+// the test fails with it.
+class TestMount {
+ public:
+  enum Kind { kSmallDisk, kReadOnly };
+  TestMount(const std::string& folder, Kind kind, long long bytes = 0);
+  ~TestMount();
+  TestMount(const TestMount&) = delete;
+  TestMount& operator=(const TestMount&) = delete;
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// A file-size limit (RLIMIT_FSIZE) with SIGXFSZ ignored, so that a write past it fails
+// as on a full disk instead of ending the process; the old limit and signal come back
+// when it goes.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+ private:
+  unsigned long long old_soft_ = 0;
+  void (*old_handler_)(int) = nullptr;
+};
+
 std::string ReadFile(const std::string& host_path);           // "" when missing
 bool FileExists(const std::string& host_path);
 void WriteFile(const std::string& host_path, const std::string& bytes);

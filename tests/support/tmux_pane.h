@@ -89,6 +89,12 @@ class TmuxPane {
     return Run(tmux_, args, "", {{"TERM", "xterm"}});
   }
   std::string Text() { return Cmd({"capture-pane", "-p", "-t", "t"}).out; }
+  // From now on every byte the pane's program writes to its terminal is appended to
+  // `path` (a file of the test's own): what was shown for a moment only, however
+  // briefly, can be found there after the fact.
+  bool Record(const std::string& path) {
+    return Cmd({"pipe-pane", "-o", "-t", "t", "cat >> '" + path + "'"}).exit_code == 0;
+  }
   std::string TextWithHistory() { return Cmd({"capture-pane", "-p", "-S", "-30", "-t", "t"}).out; }
   std::string Colours() { return Cmd({"capture-pane", "-p", "-e", "-N", "-t", "t"}).out; }
   std::string Show(const std::string& format) {
