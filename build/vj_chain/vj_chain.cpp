@@ -65,6 +65,7 @@ const char kMsgNotUsable[] = "The data base %s is not usable until it is built a
 // Held for the whole build: the kit folder's work files (XTRACTED.TXT, SORTED.TXT,
 // MERGED.TXT, SIZE.TXT) serve one build at a time.
 const char kLockName[] = "VJ_CHAIN.LCK";
+const char kStopList[] = "STOPWORD.LST";   // the extractor's, in the kit folder
 
 // The ten programs that must be in the kit folder, in the order they are checked.
 const char* const exe_names[] = {"VJPACKER.EXE", "VJPLUCK.EXE", "VJORDERC.EXE", "VJORDERN.EXE",
@@ -242,8 +243,11 @@ int64_t OldFileBytes(const std::vector<std::string>& names) {
 // size of the tagged text, the work files about three times it). A failure ends the
 // run with nothing changed.
 void CheckBeforeDeleting(const std::string& inf_name, const std::string& db_name, const std::string& tmp_name,
-                         const std::string& cfg_name) {
+                         const std::string& cfg_name, bool indexed) {
   if (!plat::readable_file(tmp_name)) kit::WriteError(26, kit::Fill(kMsgMissingData, {tmp_name}));
+  // The extractor opens the stop word list for every index, whether or not its
+  // fields drop stop words.
+  if (indexed && !plat::readable_file(kStopList)) kit::WriteError(26, kit::Fill(kMsgMissingData, {kStopList}));
   FILE* inf = plat::readable_file(inf_name) ? plat::dos_fopen(inf_name, "r") : nullptr;
   if (!inf) kit::WriteError(3, kit::Fill(kMsgMissingData, {inf_name}));
   int64_t tagged = 0;
@@ -357,7 +361,9 @@ int main(int argc, char** argv) {
 
   std::string vjd_name = db_name + ".VJD";
   std::string cfg_name = ConfigName(tmp_name);
-  CheckBeforeDeleting(inf_name, db_name, tmp_name, cfg_name);
+  bool indexed = false;
+  for (int i = 0; i < TotFld; ++i) indexed = indexed || DF[i].Index != 0;
+  CheckBeforeDeleting(inf_name, db_name, tmp_name, cfg_name, indexed);
   Show("\nGenerating data base.");
 
   RunDos("CLS");

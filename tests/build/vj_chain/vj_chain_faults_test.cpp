@@ -339,6 +339,9 @@ TEST(VjChainFaultsTest, AFailedRebuildLeavesTheOldDatabaseOrNone) {
        "\nTagged file TWO.TAG of DB.INF cannot be read; nothing was changed. \n", true},
       {"the temporary configuration file is missing", None, [](KitDrive& d) { fs::remove(d.root() + "/DB/DB.TMP"); },
        "\nData file \\DB\\DB.TMP cannot be opened. \n", true},
+      // The extractor needs it for every index, whether or not a field drops stop words.
+      {"the stop word list is missing", None, [](KitDrive& d) { fs::remove(d.kit("STOPWORD.LST")); },
+       "\nData file STOPWORD.LST cannot be opened. \n", true},
       {"a read-only database folder", ReadOnlyDb, [](KitDrive&) {},
        "\nThe directory C:\\DB cannot be written; nothing was changed. \n", true},
       {"a read-only kit folder", ReadOnlyKit, [](KitDrive&) {},
