@@ -561,6 +561,7 @@ To437::To437(int code_page) {
 }
 
 void To437::PutCodePoint(char32_t cp, std::string& out) {
+  ++wide_;
   const int16_t b = ByteOf(cp);
   if (b < 0) ++missing_;
   out += static_cast<char>(b < 0 ? '?' : b);
@@ -596,6 +597,7 @@ void To437::Convert(const unsigned char* p, size_t n, std::string& out) {
       low_ = 0x80;
       high_ = 0xBF;
       ++missing_;
+      ++malformed_;
       out += '?';
     }
     if (b < 0x80) {
@@ -616,6 +618,7 @@ void To437::Convert(const unsigned char* p, size_t n, std::string& out) {
       if (b == 0xF4) high_ = 0x8F;
     } else {
       ++missing_;
+      ++malformed_;
       out += '?';
     }
   }
@@ -627,6 +630,7 @@ void To437::Finish(std::string& out) {
   low_ = 0x80;
   high_ = 0xBF;
   ++missing_;
+  ++malformed_;
   out += '?';
 }
 

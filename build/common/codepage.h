@@ -33,6 +33,10 @@ class To437 {
   // Ends a text: a UTF-8 character left unfinished is one '?'.
   void Finish(std::string& out);
   uint32_t Missing() const { return missing_; }
+  // UTF-8: the bytes that were no part of a well-formed character (each counted
+  // as missing too), and the characters of two bytes and more that were read.
+  uint32_t Malformed() const { return malformed_; }
+  uint32_t Wide() const { return wide_; }
 
  private:
   void PutCodePoint(char32_t cp, std::string& out);
@@ -43,6 +47,8 @@ class To437 {
   int need_ = 0;                // its continuation bytes still to come
   unsigned char low_ = 0x80, high_ = 0xBF;  // the range of the next continuation byte
   uint32_t missing_ = 0;
+  uint32_t malformed_ = 0;
+  uint32_t wide_ = 0;
 };
 
 }  // namespace kit

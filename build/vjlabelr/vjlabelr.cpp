@@ -268,8 +268,7 @@ long Dbase4BlockSize(FILE* dbt) {
 }
 
 // The table's code page: the one its .cpg file names, else the one of its
-// language driver id; a table that names none (or one not known here) passes
-// as it stands.
+// language driver id; 0 for a table that names none (or one not known here).
 int TableCodePage(const Converter& c) {
   if (FILE* cpg = plat::dos_fopen(kit::CodePageFileName(c.dbf_name), "rb")) {
     char text[64];
@@ -278,6 +277,43 @@ int TableCodePage(const Converter& c) {
     if (const int page = kit::CodePageOfName(std::string(text, got))) return page;
   }
   return kit::CodePageOfLdid(c.Ldid);
+}
+
+// LibreOffice writes a table in UTF-8 by default and says so nowhere (byte 29
+// zero, no .cpg file). A table that names no code page is read as UTF-8 when
+// its names and values hold characters of two bytes and more and not one byte
+// that is no UTF-8: text in 437 or another single-byte page (an accented letter
+// after a box-drawing or Greek one) all but never forms such sequences, and
+// passes as it stands. Leaves the table file at the header length.
+bool TextIsUtf8(Converter& c) {
+  kit::To437 probe(kit::kCodePageUtf8);
+  std::string scratch;
+  auto look = [&](const unsigned char* p, size_t n) {
+    probe.Convert(p, n, scratch);
+    probe.Finish(scratch);
+    scratch.clear();
+    return probe.Malformed() == 0;
+  };
+  bool clean = true;
+  for (int i = 0; i < c.NumFields && clean; ++i)
+    clean = look(reinterpret_cast<const unsigned char*>(c.Field[i].Name), std::strlen(c.Field[i].Name));
+  const size_t per_load = kLoadSize / c.RecLen;
+  for (uint32_t left = c.RecCnt; clean && left > 0;) {
+    const size_t got = std::fread(c.DbfBuf, 1, per_load * c.RecLen, c.dbf) / c.RecLen;
+    const size_t take = got < left ? got : left;
+    for (size_t r = 0; r < take && clean; ++r) {
+      const unsigned char* rec = c.DbfBuf + r * c.RecLen;
+      for (int i = 0; i < c.NumFields && clean; ++i) {
+        const DBF& f = c.Field[i];
+        if (f.Type == 'M' || f.Offset >= c.RecLen) continue;
+        clean = look(rec + f.Offset, f.Offset + f.Length > c.RecLen ? c.RecLen - f.Offset : f.Length);
+      }
+    }
+    left -= static_cast<uint32_t>(take);
+    if (got < per_load) break;
+  }
+  std::fseek(c.dbf, c.HdrLen, SEEK_SET);
+  return clean && probe.Wide() > 0;
 }
 
 // Field names are text of the table too: a script written in 437 names them so.
@@ -418,7 +454,9 @@ int main(int argc, char** argv) {
     if (c.VerNum == kDbase4Memo) c.MemoBlock = Dbase4BlockSize(c.dbt);
     Show(kit::Fill("Processing dBase memo input file %s", {c.dbt_name}));
   }
-  c.Recoder = kit::To437(TableCodePage(c));
+  int page = TableCodePage(c);
+  if (page == 0 && TextIsUtf8(c)) page = kit::kCodePageUtf8;
+  c.Recoder = kit::To437(page);
   RecodeNames(c);
   c.tag_name = argv[2];
   c.tag = plat::dos_fopen(c.tag_name, "wb");

@@ -277,6 +277,10 @@ TEST_F(Labelr, TextIntoCodePage437) {
     int missing;      // in each of the two values
   } cases[] = {
       {0x00, nullptr, "Caf\xe9 \x80", "Caf\xe9 \x80", 0},  // declares nothing: as it stands
+      // declares nothing but is UTF-8 throughout, as LibreOffice writes a table
+      {0x00, nullptr, "Caf\xc3\xa9 \xe2\x82\xac \xce\xb1", "Caf\x82 ? \xe0", 1},
+      {0x00, nullptr, "Caf\xc3\xa9 \x82", "Caf\xc3\xa9 \x82", 0},  // UTF-8 in part only: as it stands
+      {0x00, nullptr, "\xc3\xa9\xe2\x82", "\xc3\xa9\xe2\x82", 0},
       {0x01, nullptr, "Caf\x82 \xe0", "Caf\x82 \xe0", 0},
       {0x02, nullptr, "Caf\x82 \xd4\xa8", "Caf\x82 ?\xa8", 1},
       {0x03, nullptr, "Caf\xe9 cr\xe8me \x80", "Caf\x82 cr\x8ame ?", 1},
@@ -310,6 +314,21 @@ TEST_F(Labelr, TextIntoCodePage437) {
     EXPECT_NE(r.out.find("Characters not in code page 437 written as ?: " + std::to_string(2 * k.missing) + "\n"),
               std::string::npos)
         << r.out;
+  }
+}
+
+// A table that declares no code page is read as UTF-8 only when all of it is:
+// one byte that is no UTF-8 in a record of the second load keeps every value as
+// it stands, the names included.
+TEST_F(Labelr, UndeclaredTableIsUtf8OnlyWhenAllOfItIs) {
+  for (const bool stray : {false, true}) {
+    SCOPED_TRACE(stray ? "a byte of 437 in record 650" : "UTF-8 throughout");
+    std::vector<Rec> recs(700, Rec{{"Caf\xc3\xa9"}});
+    if (stray) recs[650].values[0] = "Caf\x82";
+    std::string want;
+    for (size_t i = 0; i < recs.size(); ++i)
+      want += (stray ? "{CR\xc3\x89ME}" + recs[i].values[0] : std::string("{CR\x90ME}Caf\x82")) + "\r\n{EOR}\r\n\r\n";
+    EXPECT_TRUE(Convert(Dbf({{"CR\xc3\x89ME", 'C', 99}}, recs)) == want);
   }
 }
 
