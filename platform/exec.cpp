@@ -153,15 +153,26 @@ bool find_program(const std::string& dos_name, FoundProgram& found, bool batch_t
 
 namespace {
 
-// The child between fork and exec: only calls that are safe after fork. It asks for
-// SIGTERM when its parent ends, then makes sure that parent is still the one that
-// forked it (had it ended in between, the request would never fire), so no program
-// started here outlives its starter and goes on writing shared files.
+// The child between fork and exec: only calls that are safe after fork. It comes
+// with every signal blocked and first gives each signal its default action, so that
+// a signal sent before the exec (an interrupt passed on, its parent's end) ends it
+// as it ends the program, instead of running the parent's handler and being lost.
+// It asks for SIGTERM when its parent ends, then makes sure that parent is still the
+// one that forked it (had it ended in between, the request would never fire), so no
+// program started here outlives its starter and goes on writing shared files.
 [[noreturn]] void start_child(pid_t parent, const char* path, char* const* args, const char* cwd,
-                              int out_fd, int report_fd) {
+                              int out_fd, int report_fd, const sigset_t& mask) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction sa;
+    if (::sigaction(sig, nullptr, &sa) != 0 || sa.sa_handler == SIG_IGN || sa.sa_handler == SIG_DFL) continue;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_DFL;
+    ::sigaction(sig, &sa, nullptr);
+  }
   int err = 0;
   if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) err = errno;
   if (err == 0 && ::getppid() != parent) ::_exit(127);
+  if (err == 0) ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   if (err == 0 && cwd && ::chdir(cwd) != 0) err = errno;
   if (err == 0 && out_fd >= 0 && out_fd != 1 && ::dup2(out_fd, 1) < 0) err = errno;
   if (err == 0) {
@@ -200,17 +211,24 @@ ExecStatus exec_host_wait(const std::string& host_path, const std::vector<std::s
   // What this process has written must reach the screen before the child's output.
   con_flush();
   std::fflush(nullptr);
+  // Signals wait until the child is known as the one an interrupt ends.
+  sigset_t all, mask;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &mask);
   pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid == 0) start_child(parent, host_path.c_str(), args.data(), cwd.empty() ? nullptr : cwd.c_str(), out_fd,
-                            report[1]);
+                            report[1], mask);
+  const int fork_error = errno;
   ::close(report[1]);
   if (pid < 0) {
-    st.error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    st.error = fork_error;
     ::close(report[0]);
     return st;
   }
   note_running_child(pid);
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   int err = 0;
   ssize_t n;
   while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {

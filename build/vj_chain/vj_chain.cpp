@@ -65,6 +65,7 @@ const char kMsgNotUsable[] = "The data base %s is not usable until it is built a
 // Held for the whole build: the kit folder's work files (XTRACTED.TXT, SORTED.TXT,
 // MERGED.TXT, SIZE.TXT) serve one build at a time.
 const char kLockName[] = "VJ_CHAIN.LCK";
+const char kStopList[] = "STOPWORD.LST";   // the extractor's, in the kit folder
 
 // The ten programs that must be in the kit folder, in the order they are checked.
 const char* const exe_names[] = {"VJPACKER.EXE", "VJPLUCK.EXE", "VJORDERC.EXE", "VJORDERN.EXE",
@@ -242,8 +243,11 @@ int64_t OldFileBytes(const std::vector<std::string>& names) {
 // size of the tagged text, the work files about three times it). A failure ends the
 // run with nothing changed.
 void CheckBeforeDeleting(const std::string& inf_name, const std::string& db_name, const std::string& tmp_name,
-                         const std::string& cfg_name) {
+                         const std::string& cfg_name, bool indexed) {
   if (!plat::readable_file(tmp_name)) kit::WriteError(26, kit::Fill(kMsgMissingData, {tmp_name}));
+  // The extractor opens the stop word list for every index, whether or not its
+  // fields drop stop words.
+  if (indexed && !plat::readable_file(kStopList)) kit::WriteError(26, kit::Fill(kMsgMissingData, {kStopList}));
   FILE* inf = plat::readable_file(inf_name) ? plat::dos_fopen(inf_name, "r") : nullptr;
   if (!inf) kit::WriteError(3, kit::Fill(kMsgMissingData, {inf_name}));
   int64_t tagged = 0;
@@ -279,10 +283,14 @@ void CheckBeforeDeleting(const std::string& inf_name, const std::string& db_name
     needs.push_back({db_dir, tagged});
     needs.push_back({kit_dir, 3 * tagged});
   }
+  // A build stopped half way leaves its extract (and the level list) in the kit
+  // folder, deleted again before the first step writes anything.
+  const std::vector<std::string> old_work_files{"XTRACTED.TXT", "SIZE.TXT"};
   for (const Need& n : needs) {
     int64_t free_bytes = plat::dir_free(n.dir);
     if (free_bytes < 0) continue;  // a file system that does not say: the build will tell
-    int64_t usable = free_bytes + (plat::same_file_system(n.dir, db_dir) ? OldFileBytes(old_files) : 0);
+    int64_t usable = free_bytes + (plat::same_file_system(n.dir, db_dir) ? OldFileBytes(old_files) : 0) +
+                     (plat::same_file_system(n.dir, kit_dir) ? OldFileBytes(old_work_files) : 0);
     if (usable < n.bytes)
       kit::WriteError(29, kit::Fill(kMsgNoSpace, {plat::full_path(n.dir), kit::Num(free_bytes), kit::Num(n.bytes)}));
   }
@@ -353,7 +361,9 @@ int main(int argc, char** argv) {
 
   std::string vjd_name = db_name + ".VJD";
   std::string cfg_name = ConfigName(tmp_name);
-  CheckBeforeDeleting(inf_name, db_name, tmp_name, cfg_name);
+  bool indexed = false;
+  for (int i = 0; i < TotFld; ++i) indexed = indexed || DF[i].Index != 0;
+  CheckBeforeDeleting(inf_name, db_name, tmp_name, cfg_name, indexed);
   Show("\nGenerating data base.");
 
   RunDos("CLS");

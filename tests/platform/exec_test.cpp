@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/dosfs.h"
 #include "platform/exec.h"
+#include "platform/process.h"
 #include "test_support.h"
 
 namespace {
@@ -186,6 +192,39 @@ TEST_F(ExecTest, ExitCodesAndFailedStarts) {
   st = plat::exec_wait("NOTEXE.EXE", {"NOTEXE"});
   EXPECT_FALSE(st.ran());
   EXPECT_EQ(st.error, ENOEXEC);
+}
+
+// An interrupt caught before a program is started ends that program as soon as it
+// starts: the signal passed on to it must not meet the starter's own handler, which
+// the child holds until its exec, and be lost there while the program runs its course.
+TEST_F(ExecTest, AnInterruptBeforeTheStartEndsTheProgram) {
+  Install(c_.file("prog"));
+  ::setenv("KX_STUB_ACT", "prog#*=hang", 1);
+  // In a process of its own, since catching interrupts stays for the process's life.
+  pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    plat::catch_interrupts();
+    std::raise(SIGINT);
+    plat::ExecStatus st = plat::exec_wait("PROG", {"PROG"});
+    ::_exit(st.ran() ? st.exit_code : 1);
+  }
+  ::unsetenv("KX_STUB_ACT");
+  int status = 0;
+  bool ended = false;
+  // A bound for a program that goes on, not a measure: it then hangs for good.
+  for (int i = 0; i < 20000 && !ended; ++i) {
+    ended = ::waitpid(starter, &status, WNOHANG) == starter;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!ended) {
+    ADD_FAILURE() << "the program went on after the interrupt";
+    if (fs::exists(c_.file("PROG.PID"))) ::kill(static_cast<pid_t>(std::stol(ReadFile(c_.file("PROG.PID")))), SIGKILL);
+    ::kill(starter, SIGKILL);
+    ::waitpid(starter, &status, 0);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }
 
 TEST_F(ExecTest, RunCommandHandsTheLineToComspec) {

@@ -36,6 +36,7 @@ class StubKit {
     WriteFile(kit("DB.TAG"), "{TITLE}A\r\n{EOR}\r\n");
     WriteFile(kit("DB.SCR"), kStubScript);
     WriteFile(kit("DB.TMP"), "DB.CFG\r\n\r\n");
+    WriteFile(kit("STOPWORD.LST"), "THE\r\n");   // the extractor's, which the driver looks for
   }
   std::string kit(const std::string& name = "") const {
     return root_.file("KXFORGE") + (name.empty() ? "" : "/" + name);

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -338,6 +339,9 @@ TEST(VjChainFaultsTest, AFailedRebuildLeavesTheOldDatabaseOrNone) {
        "\nTagged file TWO.TAG of DB.INF cannot be read; nothing was changed. \n", true},
       {"the temporary configuration file is missing", None, [](KitDrive& d) { fs::remove(d.root() + "/DB/DB.TMP"); },
        "\nData file \\DB\\DB.TMP cannot be opened. \n", true},
+      // The extractor needs it for every index, whether or not a field drops stop words.
+      {"the stop word list is missing", None, [](KitDrive& d) { fs::remove(d.kit("STOPWORD.LST")); },
+       "\nData file STOPWORD.LST cannot be opened. \n", true},
       {"a read-only database folder", ReadOnlyDb, [](KitDrive&) {},
        "\nThe directory C:\\DB cannot be written; nothing was changed. \n", true},
       {"a read-only kit folder", ReadOnlyKit, [](KitDrive&) {},
@@ -403,6 +407,52 @@ TEST(VjChainFaultsTest, AFailedRebuildLeavesTheOldDatabaseOrNone) {
       EXPECT_FALSE(fs::exists(db_dir + "/DB.CFG")) << "a configuration file opens the half-built files";
       EXPECT_TRUE(EndsWith(r.out, std::string("\nThe data base \\DB\\DB") + kNotUsable)) << r.out;
     }
+  }
+}
+
+// A build stopped by a full disk leaves its extract in the kit folder; the next build
+// deletes it before its first step, so the room it takes is room for that build. Once
+// the user has made room again, the check before deleting must not refuse a rebuild
+// that fits.
+TEST(VjChainFaultsTest, TheExtractOfAStoppedBuildCountsAsRoomForTheNext) {
+  std::string missing;
+  ASSERT_TRUE(kxtest::KitBuilt(missing)) << "kit programs not built:" << missing;
+  KitDrive d("DB");
+  WriteFile(d.kit("BIG.TAG"), kxtest::Records(0, 2500));
+  WriteFile(d.kit("DB.INF"), "ONE.TAG\r\nBIG.TAG\r\nTWO.TAG\r\n");
+  // The kit folder on a small disk of its own, its files as they were.
+  kxtest::TempDir stash;
+  fs::copy(d.kit(), stash.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  Mount disk(d.kit(), false, "size=4m");
+  ASSERT_TRUE(disk.ok()) << "cannot mount a tmpfs on " << d.kit() << ": " << disk.error() << " (the test runs as root)";
+  fs::copy(stash.path(), d.kit(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+  const std::vector<std::string> args = {"DB.INF", "DB", "DB.SCR"};
+  RunResult good = kxtest::Run("vj_chain", args, d.kit(), d.env());
+  ASSERT_EQ(good.exit_code, 0) << good.out;
+  std::map<std::string, std::string> built;
+  for (const std::string& f : DatabaseFiles("DB")) built[f] = ReadFile(d.dos(f));
+
+  // The extract left so large that the rest of the disk alone is less than the
+  // build's estimate, which the free room with the extract's room still covers.
+  int64_t tagged = 0;
+  for (const char* f : {"ONE.TAG", "BIG.TAG", "TWO.TAG"}) tagged += static_cast<int64_t>(fs::file_size(d.kit(f)));
+  int64_t old_db = 0;
+  for (const std::string& f : DatabaseFiles("DB"))
+    if (f != "DB.CFG") old_db += static_cast<int64_t>(fs::file_size(d.dos(f)));
+  struct statvfs vs;
+  ASSERT_EQ(::statvfs(d.kit().c_str(), &vs), 0);
+  const int64_t free_bytes = static_cast<int64_t>(vs.f_bavail) * static_cast<int64_t>(vs.f_frsize);
+  ASSERT_GE(free_bytes + old_db, 4 * tagged) << "the disk is too small for the case";
+  const int64_t left = free_bytes + old_db - 4 * tagged + (64 << 10);
+  ASSERT_LT(left, free_bytes) << "the disk is too small for the case";
+  WriteFile(d.kit("XTRACTED.TXT"), std::string(static_cast<size_t>(left), 'x'));
+
+  RunResult again = kxtest::Run("vj_chain", args, d.kit(), d.env());
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  for (const std::string& f : DatabaseFiles("DB")) {
+    SCOPED_TRACE(f);
+    EXPECT_TRUE(ReadFile(d.dos(f)) == built[f]);
   }
 }
 
