@@ -130,6 +130,8 @@ void RequireSuccess(const Child& c, int exit_code) {
 
 const char kMsgBuilt[] = "\nData base %s built: %s, %s, %s.\n";
 const char kMsgStoppedAt[] = "\nThe build of %s stopped at %s: %s\n";
+// A full disk can leave an error file that holds only its first line.
+const char kMsgStoppedAtBare[] = "\nThe build of %s stopped at %s; its error file %s holds no message.\n";
 
 const auto g_start = std::chrono::steady_clock::now();
 
@@ -182,7 +184,8 @@ void ShowStoppedAt(const std::string& db_name, const char* err_name) {
     }
     std::fclose(f);
   }
-  Show(kit::Fill(kMsgStoppedAt, {db_name, program, message}));
+  Show(message.empty() ? kit::Fill(kMsgStoppedAtBare, {db_name, program, err_name})
+                       : kit::Fill(kMsgStoppedAt, {db_name, program, message}));
 }
 
 // A program that left its error file has shown its own message; the build ends

@@ -2,6 +2,7 @@
 // the screens, the stop rules, and the checks that end it before anything is touched.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -160,6 +161,15 @@ TEST(VjChainTest, StopRules) {
     EXPECT_TRUE(r.out.size() >= last.size() && r.out.compare(r.out.size() - last.size(), last.size(), last) == 0)
         << r.out;
     if (row.message.empty()) {
+      // The stand-ins' error files hold only their first line, as a full disk can
+      // leave them: the closing line says so instead of ending on a bare colon.
+      const std::string program = row.actions.substr(0, row.actions.find('#'));
+      std::string upper;
+      for (char c : program) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_NE(r.out.find("\nThe build of DB stopped at " + upper + "; its error file " + upper +
+                           ".ERR holds no message.\n"),
+                std::string::npos)
+          << r.out;
       EXPECT_FALSE(fs::exists(kit.kit("VJ_CHAIN.ERR")));
       EXPECT_EQ(r.out.find("ERROR IN VJ_CHAIN"), std::string::npos);
     } else {
